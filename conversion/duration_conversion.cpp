@@ -1,0 +1,672 @@
+// Duration conversion: the reading rule, the extended-format arithmetic and the result line.
+//
+// Every value is computed with integers. The product and the sum are rounded to a 64-bit
+// significand, as an x87 unit at 64-bit precision would round them, but no FPU is used, so the
+// last millisecond is the same whatever the compiler, the CPU or the FPU's precision setting.
+#include "conversion/duration_conversion.h"
+
+#include <bit>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// 128-bit unsigned integers. Only the multiplication and the division differ between the
+// compiler's native type and the portable form; everything else works on the two halves.
+
+struct U128 {
+    std::uint64_t hi;
+    std::uint64_t lo;
+};
+
+#if defined(__SIZEOF_INT128__) && !defined(ZEMBRIK_PORTABLE_U128)
+
+U128 Multiply64(std::uint64_t a, std::uint64_t b)
+{
+    unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return {static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product)};
+}
+
+// n / d, with the remainder in *remainder.
+U128 DivideBy64(U128 n, std::uint64_t d, std::uint64_t* remainder)
+{
+    unsigned __int128 wide = (static_cast<unsigned __int128>(n.hi) << 64) | n.lo;
+    unsigned __int128 quotient = wide / d;
+    *remainder = static_cast<std::uint64_t>(wide % d);
+    return {static_cast<std::uint64_t>(quotient >> 64), static_cast<std::uint64_t>(quotient)};
+}
+
+#else
+
+U128 Multiply64(std::uint64_t a, std::uint64_t b)
+{
+    std::uint64_t aLow = a & 0xFFFFFFFF, aHigh = a >> 32;
+    std::uint64_t bLow = b & 0xFFFFFFFF, bHigh = b >> 32;
+    std::uint64_t lowLow = aLow * bLow;
+    std::uint64_t highLow = aHigh * bLow;
+    std::uint64_t lowHigh = aLow * bHigh;
+    std::uint64_t highHigh = aHigh * bHigh;
+    // The middle column: each term is below 2^64, and so is their sum with the carry part.
+    std::uint64_t middle = (lowLow >> 32) + (highLow & 0xFFFFFFFF) + (lowHigh & 0xFFFFFFFF);
+    return {highHigh + (highLow >> 32) + (lowHigh >> 32) + (middle >> 32),
+            (middle << 32) | (lowLow & 0xFFFFFFFF)};
+}
+
+U128 DivideBy64(U128 n, std::uint64_t d, std::uint64_t* remainder)
+{
+    U128 quotient = {n.hi / d, 0};
+    std::uint64_t r = n.hi % d;
+    for (int bit = 63; bit >= 0; --bit) {
+        // r < d, so r * 2 + 1 fits in 65 bits; the bit shifted out says it exceeds d.
+        std::uint64_t carry = r >> 63;
+        r = (r << 1) | ((n.lo >> bit) & 1);
+        if (carry || r >= d) {
+            r -= d;
+            quotient.lo |= std::uint64_t{1} << bit;
+        }
+    }
+    *remainder = r;
+    return quotient;
+}
+
+#endif
+
+bool IsZero(U128 x)
+{
+    return (x.hi | x.lo) == 0;
+}
+
+int CountLeadingZeros(U128 x)
+{
+    return x.hi != 0 ? std::countl_zero(x.hi) : 64 + std::countl_zero(x.lo);
+}
+
+U128 ShiftLeft(U128 x, int n)   // 0 <= n < 128
+{
+    if (n == 0)
+        return x;
+    if (n >= 64)
+        return {x.lo << (n - 64), 0};
+    return {(x.hi << n) | (x.lo >> (64 - n)), x.lo << n};
+}
+
+U128 ShiftRight(U128 x, int n)   // 0 <= n; 128 and more give 0
+{
+    if (n == 0)
+        return x;
+    if (n >= 128)
+        return {0, 0};
+    if (n >= 64)
+        return {0, x.hi >> (n - 64)};
+    return {x.hi >> n, (x.lo >> n) | (x.hi << (64 - n))};
+}
+
+// The bits of x below bit n, as a flag: are any of them set?
+bool LowBitsSet(U128 x, int n)   // 0 <= n <= 128
+{
+    if (n == 0)
+        return false;
+    if (n >= 128)
+        return !IsZero(x);
+    if (n >= 64)
+        return x.lo != 0 || (x.hi << (128 - n)) != 0;
+    return (x.lo << (64 - n)) != 0;
+}
+
+U128 Add(U128 a, U128 b)
+{
+    std::uint64_t lo = a.lo + b.lo;
+    return {a.hi + b.hi + (lo < a.lo), lo};
+}
+
+U128 Subtract(U128 a, U128 b)   // a >= b
+{
+    return {a.hi - b.hi - (a.lo < b.lo), a.lo - b.lo};
+}
+
+bool Less(U128 a, U128 b)
+{
+    return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rounding, written once: it serves the 64-bit significand of the extended format and the
+// 53-bit one of double (with fewer bits for subnormals).
+
+// Drops the low `drop` bits of x, rounding to nearest, ties to even. The guard is the first
+// dropped bit; the sticky part is every later dropped bit together with `sticky`, which says
+// that non-zero bits below x were already lost. The result may carry into one more bit.
+// With sticky set, x must hold a guard bit of its own (drop >= 1).
+U128 RoundOffBits(U128 x, int drop, bool sticky)
+{
+    if (drop == 0)
+        return x;
+    if (drop > 128)   // x < 2^128 <= half the last kept place
+        return {0, 0};
+    U128 kept = ShiftRight(x, drop);
+    bool guard = ShiftRight(x, drop - 1).lo & 1;
+    bool rest = sticky || LowBitsSet(x, drop - 1);
+    if (guard && (rest || (kept.lo & 1)))
+        kept = Add(kept, {0, 1});
+    return kept;
+}
+
+ExtendedValue Zero(bool negative)
+{
+    ExtendedValue x;
+    x.negative = negative;
+    return x;
+}
+
+ExtendedValue Special(ExtendedValue::Kind kind, bool negative)
+{
+    ExtendedValue x;
+    x.kind = kind;
+    x.negative = negative;
+    return x;
+}
+
+// (-1)^negative × (x + a fraction below 1 that is non-zero when sticky) × 2^exponent,
+// rounded once to a 64-bit significand. With sticky set, x must hold at least 65 bits, so that
+// normalizing it never moves the lost fraction above the guard bit.
+ExtendedValue RoundToExtended(bool negative, U128 x, std::int64_t exponent, bool sticky)
+{
+    if (IsZero(x))
+        return Zero(negative);
+    int shift = CountLeadingZeros(x);
+    U128 kept = RoundOffBits(ShiftLeft(x, shift), 64, sticky);
+    exponent += 64 - shift;
+    ExtendedValue result;
+    result.negative = negative;
+    if (kept.hi != 0) {   // rounded up to 2^64
+        result.significand = std::uint64_t{1} << 63;
+        exponent += 1;
+    } else {
+        result.significand = kept.lo;
+    }
+    result.exponent = static_cast<std::int32_t>(exponent);
+    return result;
+}
+
+// The value rounded to double, nearest-even, with IEEE subnormals; beyond the range, an
+// infinity of its sign.
+double ExtendedToDouble(ExtendedValue x)
+{
+    const std::uint64_t signBit = x.negative ? std::uint64_t{1} << 63 : 0;
+    std::uint64_t bits;
+    if (x.kind == ExtendedValue::Kind::NaN) {
+        bits = signBit | 0x7FF8000000000000;
+    } else if (x.kind == ExtendedValue::Kind::Infinity) {
+        bits = signBit | 0x7FF0000000000000;
+    } else if (x.significand == 0) {
+        bits = signBit;
+    } else {
+        // The value lies in [2^top, 2^(top+1)).
+        std::int64_t top = std::int64_t{x.exponent} + 63;
+        // Doubles keep 53 bits down to 2^-1022, then a fixed last place of 2^-1074.
+        int drop = 11;
+        if (top < -1022)
+            drop += static_cast<int>(top < -1022 - 200 ? 200 : -1022 - top);
+        std::uint64_t kept = RoundOffBits({0, x.significand}, drop, false).lo;
+        if (top < -1022) {
+            // A subnormal; rounding up to 2^52 gives the smallest normal, whose encoding is
+            // the same number.
+            bits = signBit | kept;
+        } else {
+            if (kept >> 53) {
+                kept >>= 1;
+                top += 1;
+            }
+            if (top > 1023)
+                bits = signBit | 0x7FF0000000000000;
+            else
+                bits = signBit | (static_cast<std::uint64_t>(top + 1023) << 52) |
+                       (kept & 0x000FFFFFFFFFFFFF);
+        }
+    }
+    return std::bit_cast<double>(bits);
+}
+
+ExtendedValue ExtendedFromInt64(std::int64_t value)
+{
+    bool negative = value < 0;
+    std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value)
+                                       : static_cast<std::uint64_t>(value);
+    return RoundToExtended(negative, {0, magnitude}, 0, false);
+}
+
+// x × factor, rounded to a 64-bit significand.
+ExtendedValue Multiply(ExtendedValue x, std::uint64_t factor)
+{
+    if (x.kind != ExtendedValue::Kind::Finite)
+        return x;
+    return RoundToExtended(x.negative, Multiply64(x.significand, factor), x.exponent, false);
+}
+
+// a + b, rounded to a 64-bit significand.
+ExtendedValue Add(ExtendedValue a, ExtendedValue b)
+{
+    using Kind = ExtendedValue::Kind;
+    if (a.kind == Kind::NaN || b.kind == Kind::NaN)
+        return Special(Kind::NaN, false);
+    if (a.kind == Kind::Infinity || b.kind == Kind::Infinity) {
+        if (a.kind == Kind::Infinity && b.kind == Kind::Infinity && a.negative != b.negative)
+            return Special(Kind::NaN, true);
+        return a.kind == Kind::Infinity ? a : b;
+    }
+    if (b.significand == 0)
+        return a.significand == 0 ? Zero(a.negative && b.negative) : a;
+    if (a.significand == 0)
+        return b;
+    if (a.exponent < b.exponent)
+        std::swap(a, b);
+    // a's significand goes to bits 126..63, which leaves a bit for the carry of an addition
+    // and 63 bits below for b. When b is shifted out past those, its lost bits are jammed into
+    // the lowest bit: with that many guard bits the rounding comes out as for the exact sum.
+    U128 big = {a.significand >> 1, a.significand << 63};
+    std::int64_t difference = std::int64_t{a.exponent} - b.exponent;
+    U128 small = {b.significand >> 1, b.significand << 63};
+    int shift = difference > 127 ? 128 : static_cast<int>(difference);
+    bool lost = LowBitsSet(small, shift);
+    small = ShiftRight(small, shift);
+    small.lo |= lost ? 1 : 0;
+    std::int64_t exponent = std::int64_t{a.exponent} - 63;
+    if (a.negative == b.negative)
+        return RoundToExtended(a.negative, Add(big, small), exponent, false);
+    if (Less(big, small))
+        return RoundToExtended(b.negative, Subtract(small, big), exponent, false);
+    if (!Less(small, big))
+        return Zero(false);   // an exact zero sum is +0 in round-to-nearest
+    return RoundToExtended(a.negative, Subtract(big, small), exponent, false);
+}
+
+// The truncated magnitude of a finite value below 2^63, or false.
+bool TruncatedMagnitude(ExtendedValue x, std::uint64_t* magnitude)
+{
+    if (x.kind != ExtendedValue::Kind::Finite)
+        return false;
+    if (x.significand == 0 || x.exponent <= -64) {
+        *magnitude = 0;
+        return true;
+    }
+    if (x.exponent >= 0)   // significand has its top bit set: at least 2^63
+        return false;
+    *magnitude = x.significand >> -x.exponent;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Big integers for the exponents whose power of ten does not fit in 64 bits.
+
+// 5^343 < 2^797, and with the 67 bits of quotient on top the largest number formed stays
+// below 2^864: 32 limbs of 32 bits leave room.
+constexpr int BIG_LIMBS = 32;
+
+struct BigInteger {
+    std::uint32_t limbs[BIG_LIMBS];   // least significant first
+    int size;                         // no zero limb at the top
+};
+
+BigInteger BigFromUint64(std::uint64_t value)
+{
+    BigInteger big{};
+    big.limbs[0] = static_cast<std::uint32_t>(value);
+    big.limbs[1] = static_cast<std::uint32_t>(value >> 32);
+    big.size = big.limbs[1] ? 2 : big.limbs[0] ? 1 : 0;
+    return big;
+}
+
+void BigMultiply(BigInteger& big, std::uint32_t factor)
+{
+    std::uint64_t carry = 0;
+    for (int i = 0; i < big.size; ++i) {
+        std::uint64_t product = std::uint64_t{big.limbs[i]} * factor + carry;
+        big.limbs[i] = static_cast<std::uint32_t>(product);
+        carry = product >> 32;
+    }
+    if (carry)
+        big.limbs[big.size++] = static_cast<std::uint32_t>(carry);
+}
+
+// big × 5^power
+void BigMultiplyByPowerOfFive(BigInteger& big, int power)
+{
+    // 5^13 = 1220703125 is the largest power of five below 2^32.
+    for (; power >= 13; power -= 13)
+        BigMultiply(big, 1220703125);
+    static const std::uint32_t smallPowers[13] = {1,     5,      25,      125,      625,
+                                                  3125,  15625,  78125,   390625,   1953125,
+                                                  9765625, 48828125, 244140625};
+    if (power > 0)
+        BigMultiply(big, smallPowers[power]);
+}
+
+int BigBitLength(const BigInteger& big)
+{
+    if (big.size == 0)
+        return 0;
+    return 32 * big.size - std::countl_zero(big.limbs[big.size - 1]);
+}
+
+void BigShiftLeft(BigInteger& big, int bits)
+{
+    int limbShift = bits / 32, bitShift = bits % 32;
+    int newSize = big.size + limbShift + 1;
+    for (int i = newSize - 1; i >= 0; --i) {
+        int source = i - limbShift;
+        std::uint64_t high = source >= 0 && source < big.size ? big.limbs[source] : 0;
+        std::uint64_t low = source >= 1 && source - 1 < big.size ? big.limbs[source - 1] : 0;
+        big.limbs[i] = static_cast<std::uint32_t>(((high << 32 | low) << bitShift) >> 32);
+    }
+    big.size = newSize;
+    while (big.size > 0 && big.limbs[big.size - 1] == 0)
+        --big.size;
+}
+
+void BigShiftRightOne(BigInteger& big)
+{
+    for (int i = 0; i < big.size; ++i) {
+        std::uint32_t next = i + 1 < big.size ? big.limbs[i + 1] : 0;
+        big.limbs[i] = (big.limbs[i] >> 1) | (next << 31);
+    }
+    if (big.size > 0 && big.limbs[big.size - 1] == 0)
+        --big.size;
+}
+
+int BigCompare(const BigInteger& a, const BigInteger& b)
+{
+    if (a.size != b.size)
+        return a.size < b.size ? -1 : 1;
+    for (int i = a.size - 1; i >= 0; --i)
+        if (a.limbs[i] != b.limbs[i])
+            return a.limbs[i] < b.limbs[i] ? -1 : 1;
+    return 0;
+}
+
+void BigSubtract(BigInteger& a, const BigInteger& b)   // a >= b
+{
+    std::uint32_t borrow = 0;
+    for (int i = 0; i < a.size; ++i) {
+        std::uint64_t subtrahend = std::uint64_t{i < b.size ? b.limbs[i] : 0} + borrow;
+        borrow = a.limbs[i] < subtrahend;
+        a.limbs[i] = static_cast<std::uint32_t>(a.limbs[i] - subtrahend);
+    }
+    while (a.size > 0 && a.limbs[a.size - 1] == 0)
+        --a.size;
+}
+
+// Bits [from, from + 64) of big.
+std::uint64_t BigBits64(const BigInteger& big, int from)
+{
+    std::uint64_t result = 0;
+    for (int bit = 63; bit >= 0; --bit) {
+        int position = from + bit;
+        int limb = position / 32;
+        std::uint64_t value = position >= 0 && limb < big.size ? (big.limbs[limb] >> (position % 32)) & 1 : 0;
+        result = (result << 1) | value;
+    }
+    return result;
+}
+
+bool BigLowBitsSet(const BigInteger& big, int count)
+{
+    for (int i = 0; i < big.size && 32 * i < count; ++i) {
+        int bits = count - 32 * i;
+        std::uint32_t mask = bits >= 32 ? 0xFFFFFFFF : (std::uint32_t{1} << bits) - 1;
+        if (big.limbs[i] & mask)
+            return true;
+    }
+    return false;
+}
+
+// m × 10^power for power > 27, rounded to a 64-bit significand: the exact product's top 128 bits
+// and whether any bit below them is set.
+ExtendedValue ScaleUpExact(bool negative, std::uint64_t m, int power)
+{
+    BigInteger big = BigFromUint64(m);
+    BigMultiplyByPowerOfFive(big, power);
+    int length = BigBitLength(big);
+    int from = length > 128 ? length - 128 : 0;
+    U128 top = {BigBits64(big, from + 64), BigBits64(big, from)};
+    return RoundToExtended(negative, top, std::int64_t{power} + from, BigLowBitsSet(big, from));
+}
+
+// m / 10^power for power > 27, rounded to a 64-bit significand: 67 bits of the exact quotient
+// by long division, and whether the remainder is non-zero.
+ExtendedValue ScaleDownExact(bool negative, std::uint64_t m, int power)
+{
+    BigInteger divisor = BigFromUint64(1);
+    BigMultiplyByPowerOfFive(divisor, power);
+    BigInteger dividend = BigFromUint64(m);
+    // With this shift the quotient lies in (2^65, 2^67).
+    int shift = BigBitLength(divisor) - BigBitLength(dividend) + 66;
+    BigShiftLeft(dividend, shift);
+    BigShiftLeft(divisor, 66);
+    U128 quotient = {0, 0};
+    for (int bit = 66; bit >= 0; --bit) {
+        if (BigCompare(dividend, divisor) >= 0) {
+            BigSubtract(dividend, divisor);
+            quotient = Add(quotient, ShiftLeft({0, 1}, bit));
+        }
+        BigShiftRightOne(divisor);
+    }
+    return RoundToExtended(negative, quotient, -std::int64_t{power} - shift, dividend.size != 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Decimal to extended.
+
+// 5^27 < 2^63: up to 10^27 = 5^27 × 2^27 every power of ten is exact in a 64-bit significand,
+// and m × 5^27 fits in 128 bits.
+constexpr int EXACT_POWER_LIMIT = 27;
+
+constexpr std::uint64_t PowerOfFive(int power)
+{
+    std::uint64_t result = 1;
+    for (int i = 0; i < power; ++i)
+        result *= 5;
+    return result;
+}
+
+constexpr std::uint64_t POWERS_OF_FIVE[EXACT_POWER_LIMIT + 1] = {
+    PowerOfFive(0),  PowerOfFive(1),  PowerOfFive(2),  PowerOfFive(3),  PowerOfFive(4),
+    PowerOfFive(5),  PowerOfFive(6),  PowerOfFive(7),  PowerOfFive(8),  PowerOfFive(9),
+    PowerOfFive(10), PowerOfFive(11), PowerOfFive(12), PowerOfFive(13), PowerOfFive(14),
+    PowerOfFive(15), PowerOfFive(16), PowerOfFive(17), PowerOfFive(18), PowerOfFive(19),
+    PowerOfFive(20), PowerOfFive(21), PowerOfFive(22), PowerOfFive(23), PowerOfFive(24),
+    PowerOfFive(25), PowerOfFive(26), PowerOfFive(27)};
+
+// Past these powers the double is decided without arithmetic: with 1 <= m < 10^19,
+// m × 10^310 > 2^1024 is an infinity, and m × 10^-344 < 10^-325 < 2^-1076 is below half the
+// smallest subnormal even after rounding to 64 bits, so it becomes zero.
+constexpr std::int64_t OVERFLOW_POWER = 310;
+constexpr std::int64_t UNDERFLOW_POWER = -344;
+
+// m × 10^power (m != 0), rounded once to a 64-bit significand.
+ExtendedValue DecimalToExtended(bool negative, std::uint64_t m, std::int64_t power)
+{
+    if (power >= 0 && power <= EXACT_POWER_LIMIT) {
+        // m × 5^power is exact in 128 bits; the 2^power is in the exponent.
+        return RoundToExtended(negative, Multiply64(m, POWERS_OF_FIVE[power]), power, false);
+    }
+    if (power < 0 && power >= -EXACT_POWER_LIMIT) {
+        // m is put at the top of a 128-bit dividend; the quotient then has at least 65 bits,
+        // and the remainder is the sticky part.
+        int shift = std::countl_zero(m);
+        std::uint64_t remainder;
+        U128 quotient = DivideBy64({m << shift, 0}, POWERS_OF_FIVE[-power], &remainder);
+        return RoundToExtended(negative, quotient, power - 64 - shift, remainder != 0);
+    }
+    if (power > 0)
+        return ScaleUpExact(negative, m, static_cast<int>(power));
+    return ScaleDownExact(negative, m, static_cast<int>(-power));
+}
+
+bool IsDigit(unsigned char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The reading rule, up to the extended value.
+ExtendedValue ReadNumber(const char* text)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p == ' ' || (*p >= 0x09 && *p <= 0x0D))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+        // Only right after an explicit sign, and only in upper case.
+        if (p[0] == 'I' && p[1] == 'N' && p[2] == 'F')
+            return Special(ExtendedValue::Kind::Infinity, negative);
+        if (p[0] == 'N' && p[1] == 'A' && p[2] == 'N')
+            return Special(ExtendedValue::Kind::NaN, negative);
+    }
+
+    // m holds the first 19 significant digits; later ones count only for the point's place.
+    // 19 digits always fit in 64 bits (10^19 - 1 < 2^64).
+    std::uint64_t m = 0;
+    int significantDigits = 0;
+    std::int64_t power = 0;   // the number is m × 10^power once the exponent part is added
+    bool anyDigit = false;
+    bool afterPoint = false;
+    for (;; ++p) {
+        if (IsDigit(*p)) {
+            anyDigit = true;
+            unsigned digit = *p - '0';
+            if (m == 0 && digit == 0) {
+                if (afterPoint)
+                    --power;
+            } else if (significantDigits < 19) {
+                m = m * 10 + digit;
+                ++significantDigits;
+                if (afterPoint)
+                    --power;
+            } else if (!afterPoint) {
+                ++power;
+            }
+        } else if (*p == '.' && !afterPoint) {
+            afterPoint = true;
+        } else {
+            break;
+        }
+    }
+    if (!anyDigit)
+        return Zero(false);   // no number: +0, whatever the sign
+
+    if (*p == 'e' || *p == 'E') {
+        ++p;
+        bool negativeExponent = false;
+        if (*p == '+' || *p == '-') {
+            negativeExponent = *p == '-';
+            ++p;
+        }
+        // Saturates: far past every exponent that can change the result, and no overflow
+        // however many digits follow.
+        std::int64_t exponent = 0;
+        for (; IsDigit(*p); ++p)
+            if (exponent < 1000000000)
+                exponent = exponent * 10 + (*p - '0');
+        power += negativeExponent ? -exponent : exponent;
+    }
+
+    if (m == 0)
+        return Zero(negative);
+    if (power >= OVERFLOW_POWER)
+        return Special(ExtendedValue::Kind::Infinity, negative);
+    if (power <= UNDERFLOW_POWER)
+        return Zero(negative);
+    return DecimalToExtended(negative, m, power);
+}
+
+// Code page 932 texts of the result line.
+const char MILLISECONDS_SUFFIX[] = "\x83\x7E\x83\x8A\x95\x62";    // ミリ秒
+const char OUT_OF_RANGE_LINE[] = "=\x94\xCD\x88\xCD\x8A\x4F";     // =範囲外
+
+}   // namespace
+
+double TextToNumber(const char* text)
+{
+    return ExtendedToDouble(ReadNumber(text));
+}
+
+ExtendedValue ExtendedFromDouble(double value)
+{
+    std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+    bool negative = bits >> 63;
+    int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    std::uint64_t fraction = bits & 0x000FFFFFFFFFFFFF;
+    if (biased == 0x7FF)
+        return Special(fraction ? ExtendedValue::Kind::NaN : ExtendedValue::Kind::Infinity, negative);
+    if (biased == 0)   // zero or subnormal: fraction × 2^-1074
+        return RoundToExtended(negative, {0, fraction}, -1074, false);
+    return RoundToExtended(negative, {0, fraction | std::uint64_t{1} << 52}, biased - 1075, false);
+}
+
+bool TruncatesIntoInt32(ExtendedValue x)
+{
+    std::uint64_t magnitude;
+    if (!TruncatedMagnitude(x, &magnitude))
+        return false;
+    return magnitude <= (x.negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1);
+}
+
+std::int32_t TruncateToInt32(ExtendedValue x)
+{
+    if (x.kind == ExtendedValue::Kind::NaN)
+        return 0;
+    if (!TruncatesIntoInt32(x))
+        return x.negative ? INT32_MIN : INT32_MAX;
+    std::uint64_t magnitude;
+    TruncatedMagnitude(x, &magnitude);
+    return static_cast<std::int32_t>(x.negative ? 0 - magnitude : magnitude);
+}
+
+std::optional<std::int32_t> TotalMilliseconds(const char* hoursText, const char* minutesText,
+                                              const char* secondsText)
+{
+    ExtendedValue hours = ExtendedFromDouble(TextToNumber(hoursText));
+    ExtendedValue minutes = ExtendedFromDouble(TextToNumber(minutesText));
+    if (!TruncatesIntoInt32(hours) || !TruncatesIntoInt32(minutes))
+        return std::nullopt;
+    // Exact in 64 bits: |base| < 2^31 × 3,660,000 < 2^53.
+    std::int64_t base = std::int64_t{TruncateToInt32(hours)} * 3600000 +
+                        std::int64_t{TruncateToInt32(minutes)} * 60000;
+
+    // 0.7 is 0x3FE6666666666666 = 0.69999999999999995559...; times 1000 that is
+    // 699.99999999999995559..., which needs 64 bits to stay below 700, so the total truncates
+    // to 699. With 1 hour added, the 64-bit sum 3600699.99999999999995559... rounds up to
+    // 3600700: the rounding depends on the size of the base, as the x87 unit's does.
+    ExtendedValue seconds = ExtendedFromDouble(TextToNumber(secondsText));
+    ExtendedValue product = Multiply(seconds, 1000);   // 53 + 10 bits: always exact
+    ExtendedValue sum = Add(ExtendedFromInt64(base), product);
+    if (!TruncatesIntoInt32(sum))
+        return std::nullopt;
+    return TruncateToInt32(sum);
+}
+
+void FormatResultText(std::optional<std::int32_t> total, char* buffer)
+{
+    if (!total) {
+        std::memcpy(buffer, OUT_OF_RANGE_LINE, sizeof OUT_OF_RANGE_LINE);
+        return;
+    }
+    char* out = buffer;
+    *out++ = '=';
+    std::uint32_t magnitude = static_cast<std::uint32_t>(*total);
+    if (*total < 0) {
+        *out++ = '-';
+        magnitude = 0 - magnitude;
+    }
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    while (count > 0)
+        *out++ = digits[--count];
+    std::memcpy(out, MILLISECONDS_SUFFIX, sizeof MILLISECONDS_SUFFIX);
+}

@@ -1,0 +1,42 @@
+// Duration conversion: reading the three box texts, the millisecond total and the result line.
+// Pure integer arithmetic: the results do not depend on the compiler, the CPU or the FPU's mode.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+// Size of every text buffer of the program (the boxes' texts and the result line).
+constexpr int TEXT_BUFFER_SIZE = 255;
+
+// A value in the extended format: (-1)^negative × significand × 2^exponent, with a 64-bit
+// significand whose top bit is set for every finite non-zero value. The exponent is not bounded
+// as the x87 type's is; every value that this program forms lies well inside that type's range.
+struct ExtendedValue {
+    enum class Kind { Finite, Infinity, NaN };
+    Kind kind = Kind::Finite;
+    bool negative = false;
+    std::uint64_t significand = 0;   // 0 for a zero
+    std::int32_t exponent = 0;
+};
+
+// The number at the start of a text, as a double: M × 10^E from the first 19 significant digits,
+// rounded once to a 64-bit significand and then to double, nearest-even both times.
+// A text that holds no number gives +0.
+double TextToNumber(const char* text);
+
+// The double's value, exactly.
+ExtendedValue ExtendedFromDouble(double value);
+
+// True when the value truncated toward zero lies in the int32 range (never for NaN or infinities).
+bool TruncatesIntoInt32(ExtendedValue x);
+
+// The value truncated toward zero. Outside the int32 range it saturates, and NaN gives 0.
+std::int32_t TruncateToInt32(ExtendedValue x);
+
+// The total in milliseconds of the three texts, or nullopt when it is out of range.
+std::optional<std::int32_t> TotalMilliseconds(const char* hoursText, const char* minutesText,
+                                              const char* secondsText);
+
+// Writes the result line for a total into buffer (TEXT_BUFFER_SIZE bytes):
+// "=%dミリ秒", or "=範囲外" for nullopt, as code page 932 bytes.
+void FormatResultText(std::optional<std::int32_t> total, char* buffer);
