@@ -4,7 +4,10 @@
 // significand, as an x87 unit at 64-bit precision would round them, but no FPU is used, so the
 // last millisecond is the same whatever the compiler, the CPU or the FPU's precision setting.
 #include "conversion/duration_conversion.h"
+#include "conversion/decimal_scaling.h"
+#include "conversion/powers_of_five.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 #include <utility>
@@ -134,22 +137,11 @@ bool Less(U128 a, U128 b)
 // Rounding, written once: it serves the 64-bit significand of the extended format and the
 // 53-bit one of double (with fewer bits for subnormals).
 
-// Drops the low `drop` bits of x, rounding to nearest, ties to even. The guard is the first
-// dropped bit; the sticky part is every later dropped bit together with `sticky`, which says
-// that non-zero bits below x were already lost. The result may carry into one more bit.
-// With sticky set, x must hold a guard bit of its own (drop >= 1).
-U128 RoundOffBits(U128 x, int drop, bool sticky)
+// Nearest, ties to even. kept is what remains after a cut, guard the first bit cut off, and
+// sticky whether any later bit cut off was set. The result may carry into one more bit.
+std::uint64_t RoundNearestEven(std::uint64_t kept, bool guard, bool sticky)
 {
-    if (drop == 0)
-        return x;
-    if (drop > 128)   // x < 2^128 <= half the last kept place
-        return {0, 0};
-    U128 kept = ShiftRight(x, drop);
-    bool guard = ShiftRight(x, drop - 1).lo & 1;
-    bool rest = sticky || LowBitsSet(x, drop - 1);
-    if (guard && (rest || (kept.lo & 1)))
-        kept = Add(kept, {0, 1});
-    return kept;
+    return kept + (guard && (sticky || (kept & 1)));
 }
 
 ExtendedValue Zero(bool negative)
@@ -175,15 +167,14 @@ ExtendedValue RoundToExtended(bool negative, U128 x, std::int64_t exponent, bool
     if (IsZero(x))
         return Zero(negative);
     int shift = CountLeadingZeros(x);
-    U128 kept = RoundOffBits(ShiftLeft(x, shift), 64, sticky);
+    x = ShiftLeft(x, shift);
     exponent += 64 - shift;
     ExtendedValue result;
     result.negative = negative;
-    if (kept.hi != 0) {   // rounded up to 2^64
+    result.significand = RoundNearestEven(x.hi, x.lo >> 63, sticky || (x.lo << 1) != 0);
+    if (result.significand == 0) {   // rounded up to 2^64
         result.significand = std::uint64_t{1} << 63;
         exponent += 1;
-    } else {
-        result.significand = kept.lo;
     }
     result.exponent = static_cast<std::int32_t>(exponent);
     return result;
@@ -205,10 +196,15 @@ double ExtendedToDouble(ExtendedValue x)
         // The value lies in [2^top, 2^(top+1)).
         std::int64_t top = std::int64_t{x.exponent} + 63;
         // Doubles keep 53 bits down to 2^-1022, then a fixed last place of 2^-1074.
-        int drop = 11;
-        if (top < -1022)
-            drop += static_cast<int>(top < -1022 - 200 ? 200 : -1022 - top);
-        std::uint64_t kept = RoundOffBits({0, x.significand}, drop, false).lo;
+        std::int64_t drop = top < -1022 ? 11 + (-1022 - top) : 11;
+        std::uint64_t kept;
+        if (drop < 64)
+            kept = RoundNearestEven(x.significand >> drop, (x.significand >> (drop - 1)) & 1,
+                                    (x.significand << (65 - drop)) != 0);
+        else if (drop == 64)
+            kept = RoundNearestEven(0, x.significand >> 63, (x.significand << 1) != 0);
+        else   // below half the smallest subnormal
+            kept = 0;
         if (top < -1022) {
             // A subnormal; rounding up to 2^52 gives the smallest normal, whose encoding is
             // the same number.
@@ -296,6 +292,15 @@ bool TruncatedMagnitude(ExtendedValue x, std::uint64_t* magnitude)
     return true;
 }
 
+// 5^0 to 5^27, the powers that fit in 64 bits.
+constexpr auto SMALL_POWERS_OF_FIVE = [] {
+    std::array<std::uint64_t, EXACT_POWER_LIMIT + 1> powers{};
+    powers[0] = 1;
+    for (int i = 1; i <= EXACT_POWER_LIMIT; ++i)
+        powers[i] = powers[i - 1] * 5;
+    return powers;
+}();
+
 // ---------------------------------------------------------------------------------------------
 // Big integers for the exponents whose power of ten does not fit in 64 bits.
 
@@ -334,12 +339,9 @@ void BigMultiplyByPowerOfFive(BigInteger& big, int power)
 {
     // 5^13 = 1220703125 is the largest power of five below 2^32.
     for (; power >= 13; power -= 13)
-        BigMultiply(big, 1220703125);
-    static const std::uint32_t smallPowers[13] = {1,     5,      25,      125,      625,
-                                                  3125,  15625,  78125,   390625,   1953125,
-                                                  9765625, 48828125, 244140625};
+        BigMultiply(big, static_cast<std::uint32_t>(SMALL_POWERS_OF_FIVE[13]));
     if (power > 0)
-        BigMultiply(big, smallPowers[power]);
+        BigMultiply(big, static_cast<std::uint32_t>(SMALL_POWERS_OF_FIVE[power]));
 }
 
 int BigBitLength(const BigInteger& big)
@@ -422,7 +424,7 @@ bool BigLowBitsSet(const BigInteger& big, int count)
 
 // m × 10^power for power > 27, rounded to a 64-bit significand: the exact product's top 128 bits
 // and whether any bit below them is set.
-ExtendedValue ScaleUpExact(bool negative, std::uint64_t m, int power)
+ExtendedValue ScaleUpExactly(bool negative, std::uint64_t m, int power)
 {
     BigInteger big = BigFromUint64(m);
     BigMultiplyByPowerOfFive(big, power);
@@ -434,7 +436,7 @@ ExtendedValue ScaleUpExact(bool negative, std::uint64_t m, int power)
 
 // m / 10^power for power > 27, rounded to a 64-bit significand: 67 bits of the exact quotient
 // by long division, and whether the remainder is non-zero.
-ExtendedValue ScaleDownExact(bool negative, std::uint64_t m, int power)
+ExtendedValue ScaleDownExactly(bool negative, std::uint64_t m, int power)
 {
     BigInteger divisor = BigFromUint64(1);
     BigMultiplyByPowerOfFive(divisor, power);
@@ -454,53 +456,69 @@ ExtendedValue ScaleDownExact(bool negative, std::uint64_t m, int power)
     return RoundToExtended(negative, quotient, -std::int64_t{power} - shift, dividend.size != 0);
 }
 
+}   // namespace
+
 // ---------------------------------------------------------------------------------------------
 // Decimal to extended.
 
-// 5^27 < 2^63: up to 10^27 = 5^27 × 2^27 every power of ten is exact in a 64-bit significand,
-// and m × 5^27 fits in 128 bits.
-constexpr int EXACT_POWER_LIMIT = 27;
-
-constexpr std::uint64_t PowerOfFive(int power)
-{
-    std::uint64_t result = 1;
-    for (int i = 0; i < power; ++i)
-        result *= 5;
-    return result;
-}
-
-constexpr std::uint64_t POWERS_OF_FIVE[EXACT_POWER_LIMIT + 1] = {
-    PowerOfFive(0),  PowerOfFive(1),  PowerOfFive(2),  PowerOfFive(3),  PowerOfFive(4),
-    PowerOfFive(5),  PowerOfFive(6),  PowerOfFive(7),  PowerOfFive(8),  PowerOfFive(9),
-    PowerOfFive(10), PowerOfFive(11), PowerOfFive(12), PowerOfFive(13), PowerOfFive(14),
-    PowerOfFive(15), PowerOfFive(16), PowerOfFive(17), PowerOfFive(18), PowerOfFive(19),
-    PowerOfFive(20), PowerOfFive(21), PowerOfFive(22), PowerOfFive(23), PowerOfFive(24),
-    PowerOfFive(25), PowerOfFive(26), PowerOfFive(27)};
-
-// Past these powers the double is decided without arithmetic: with 1 <= m < 10^19,
-// m × 10^310 > 2^1024 is an infinity, and m × 10^-344 < 10^-325 < 2^-1076 is below half the
-// smallest subnormal even after rounding to 64 bits, so it becomes zero.
-constexpr std::int64_t OVERFLOW_POWER = 310;
-constexpr std::int64_t UNDERFLOW_POWER = -344;
-
-// m × 10^power (m != 0), rounded once to a 64-bit significand.
-ExtendedValue DecimalToExtended(bool negative, std::uint64_t m, std::int64_t power)
+ExtendedValue ScaleDecimalExactly(bool negative, std::uint64_t m, int power)
 {
     if (power >= 0 && power <= EXACT_POWER_LIMIT) {
         // m × 5^power is exact in 128 bits; the 2^power is in the exponent.
-        return RoundToExtended(negative, Multiply64(m, POWERS_OF_FIVE[power]), power, false);
+        return RoundToExtended(negative, Multiply64(m, SMALL_POWERS_OF_FIVE[power]), power, false);
     }
     if (power < 0 && power >= -EXACT_POWER_LIMIT) {
         // m is put at the top of a 128-bit dividend; the quotient then has at least 65 bits,
         // and the remainder is the sticky part.
         int shift = std::countl_zero(m);
         std::uint64_t remainder;
-        U128 quotient = DivideBy64({m << shift, 0}, POWERS_OF_FIVE[-power], &remainder);
-        return RoundToExtended(negative, quotient, power - 64 - shift, remainder != 0);
+        U128 quotient = DivideBy64({m << shift, 0}, SMALL_POWERS_OF_FIVE[-power], &remainder);
+        return RoundToExtended(negative, quotient, std::int64_t{power} - 64 - shift, remainder != 0);
     }
     if (power > 0)
-        return ScaleUpExact(negative, m, static_cast<int>(power));
-    return ScaleDownExact(negative, m, static_cast<int>(-power));
+        return ScaleUpExactly(negative, m, power);
+    return ScaleDownExactly(negative, m, -power);
+}
+
+bool ScaleDecimalWithTable(bool negative, std::uint64_t m, int power, ExtendedValue* result)
+{
+    // With mn the normalized m and T the table's 128 bits, the exact value is
+    // (mn × T + mn × e) × 2^(exponent - shift) with 0 <= mn × e < 2^64: the 192-bit product
+    // mn × T falls short by less than one unit of its low 64 bits. Its top 64 bits and the guard
+    // bit are therefore exact unless every bit between the guard and bit 64 is set, where the
+    // missing part could carry into them.
+    const PowerOfFive& five = POWERS_OF_FIVE[power - POWERS_OF_FIVE_LOW];
+    int shift = std::countl_zero(m);
+    std::uint64_t mn = m << shift;
+    U128 high = Multiply64(mn, five.high);
+    U128 low = Multiply64(mn, five.low);
+    U128 top = Add(high, {0, low.hi});   // bits 64 to 191 of the product
+    // mn >= 2^63 and T >= 2^127: the product's top bit is bit 191 or bit 190.
+    int leading = top.hi >> 63 ? 0 : 1;
+    U128 aligned = ShiftLeft(top, leading);
+    std::uint64_t between = (aligned.lo << 1) >> (1 + leading);   // below the guard, down to bit 64
+    std::uint64_t allSet = ~std::uint64_t{0} >> (1 + leading);
+    if (between == allSet)
+        return false;
+    // 5^power is exact in 128 bits from 5^0 to 5^55; otherwise the missing part e is non-zero,
+    // and so are the bits below the guard.
+    bool exact = power >= 0 && power <= 55;
+    bool sticky = exact ? between != 0 || low.lo != 0 : true;
+    U128 rounded = {aligned.hi, (aligned.lo & (std::uint64_t{1} << 63)) | (sticky ? 1 : 0)};
+    *result = RoundToExtended(negative, rounded,
+                              std::int64_t{five.exponent} + power - shift + 64 - leading, false);
+    return true;
+}
+
+namespace {
+
+// m × 10^power (m != 0), rounded once to a 64-bit significand.
+ExtendedValue DecimalToExtended(bool negative, std::uint64_t m, int power)
+{
+    ExtendedValue result;
+    if ((power < 0 || power > EXACT_POWER_LIMIT) && ScaleDecimalWithTable(negative, m, power, &result))
+        return result;
+    return ScaleDecimalExactly(negative, m, power);
 }
 
 bool IsDigit(unsigned char c)
@@ -530,31 +548,33 @@ ExtendedValue ReadNumber(const char* text)
     std::uint64_t m = 0;
     int significantDigits = 0;
     std::int64_t power = 0;   // the number is m × 10^power once the exponent part is added
-    bool anyDigit = false;
-    bool afterPoint = false;
-    for (;; ++p) {
-        if (IsDigit(*p)) {
-            anyDigit = true;
-            unsigned digit = *p - '0';
-            if (m == 0 && digit == 0) {
-                if (afterPoint)
-                    --power;
-            } else if (significantDigits < 19) {
-                m = m * 10 + digit;
-                ++significantDigits;
-                if (afterPoint)
-                    --power;
-            } else if (!afterPoint) {
-                ++power;
-            }
-        } else if (*p == '.' && !afterPoint) {
-            afterPoint = true;
+    const unsigned char* mantissa = p;
+    while (*p == '0')
+        ++p;
+    for (; IsDigit(*p); ++p) {
+        if (significantDigits < 19) {
+            m = m * 10 + (*p - '0');
+            ++significantDigits;
         } else {
-            break;
+            ++power;
         }
     }
-    if (!anyDigit)
-        return Zero(false);   // no number: +0, whatever the sign
+    bool point = *p == '.';
+    if (point) {
+        ++p;
+        if (m == 0)
+            for (; *p == '0'; ++p)
+                --power;
+        for (; IsDigit(*p); ++p) {
+            if (significantDigits < 19) {
+                m = m * 10 + (*p - '0');
+                ++significantDigits;
+                --power;
+            }
+        }
+    }
+    if (p - mantissa == (point ? 1 : 0))
+        return Zero(false);   // no digit: no number, +0 whatever the sign
 
     if (*p == 'e' || *p == 'E') {
         ++p;
@@ -578,7 +598,7 @@ ExtendedValue ReadNumber(const char* text)
         return Special(ExtendedValue::Kind::Infinity, negative);
     if (power <= UNDERFLOW_POWER)
         return Zero(negative);
-    return DecimalToExtended(negative, m, power);
+    return DecimalToExtended(negative, m, static_cast<int>(power));
 }
 
 // Code page 932 texts of the result line.
