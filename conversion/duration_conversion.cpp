@@ -192,11 +192,17 @@ double ExtendedToDouble(ExtendedValue x)
         bits = signBit | 0x7FF0000000000000;
     } else if (x.significand == 0) {
         bits = signBit;
+    } else if (std::int64_t{x.exponent} + 63 > 1023) {
+        bits = signBit | 0x7FF0000000000000;
     } else {
-        // The value lies in [2^top, 2^(top+1)).
+        // The value lies in [2^top, 2^(top+1)). Doubles keep 53 bits down to 2^-1022, then a
+        // fixed last place of 2^-1074, with the biased exponent 0.
         std::int64_t top = std::int64_t{x.exponent} + 63;
-        // Doubles keep 53 bits down to 2^-1022, then a fixed last place of 2^-1074.
-        std::int64_t drop = top < -1022 ? 11 + (-1022 - top) : 11;
+        std::int64_t drop = 11, biased = top + 1022;
+        if (top < -1022) {
+            drop = 11 + (-1022 - top);
+            biased = 0;
+        }
         std::uint64_t kept;
         if (drop < 64)
             kept = RoundNearestEven(x.significand >> drop, (x.significand >> (drop - 1)) & 1,
@@ -205,21 +211,10 @@ double ExtendedToDouble(ExtendedValue x)
             kept = RoundNearestEven(0, x.significand >> 63, (x.significand << 1) != 0);
         else   // below half the smallest subnormal
             kept = 0;
-        if (top < -1022) {
-            // A subnormal; rounding up to 2^52 gives the smallest normal, whose encoding is
-            // the same number.
-            bits = signBit | kept;
-        } else {
-            if (kept >> 53) {
-                kept >>= 1;
-                top += 1;
-            }
-            if (top > 1023)
-                bits = signBit | 0x7FF0000000000000;
-            else
-                bits = signBit | (static_cast<std::uint64_t>(top + 1023) << 52) |
-                       (kept & 0x000FFFFFFFFFFFFF);
-        }
+        // The significand's leading bit adds one to the exponent field (biased is one short),
+        // and a carry of the rounding moves on into it: 2^53 becomes the next binade, the
+        // largest double becomes infinity, and 2^52 below 2^-1022 the smallest normal.
+        bits = signBit | ((static_cast<std::uint64_t>(biased) << 52) + kept);
     }
     return std::bit_cast<double>(bits);
 }
@@ -530,7 +525,7 @@ bool IsDigit(unsigned char c)
 ExtendedValue ReadNumber(const char* text)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p == ' ' || (*p >= 0x09 && *p <= 0x0D))
+    while (*p == ' ' || static_cast<unsigned char>(*p - 0x09) <= 0x0D - 0x09)
         ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') {
