@@ -112,7 +112,9 @@ bool LowBitsSet(U128 x, int n)   // 0 <= n <= 128
         return false;
     if (n >= 128)
         return !IsZero(x);
-    if (n >= 64)
+    if (n == 64)
+        return x.lo != 0;
+    if (n > 64)
         return x.lo != 0 || (x.hi << (128 - n)) != 0;
     return (x.lo << (64 - n)) != 0;
 }

@@ -140,7 +140,8 @@ const TotalCase TOTAL_CASES[] = {
     {"0", "0", "-2147483648.9", std::nullopt, "seconds far below"},
     {"0", "0", "1e-400", 0, "underflow to zero"},
     {"1", "0", "-1e-400", 3600000, "a negative zero adds nothing"},
-    {"0", "0", "-0.0009999999999999999", 0, "just short of -1 ms"},};
+    {"0", "0", "-0.0009999999999999999", 0, "just short of -1 ms"},
+    {"04.77E2", "00.e-1", "00.0778213e-12", 1717200000, "seconds 64 binary places below the base"},};
 
 }   // namespace
 
