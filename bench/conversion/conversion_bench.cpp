@@ -1,0 +1,82 @@
+// Time per call of TextToNumber against std::from_chars and strtod, and of TotalMilliseconds
+// against the same formula in hardware long double. Each iteration goes once through a corpus;
+// the per_call counter is the time of one call.
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "conversion/duration_conversion.h"
+#include "corpus.h"
+
+namespace {
+
+void CountCalls(benchmark::State& state, std::size_t callsPerIteration)
+{
+    state.counters["per_call"] = benchmark::Counter(static_cast<double>(callsPerIteration),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+}
+
+void BM_TextToNumber(benchmark::State& state, std::span<const char* const> texts)
+{
+    for (auto _ : state)
+        for (const char* text : texts)
+            benchmark::DoNotOptimize(TextToNumber(text));
+    CountCalls(state, texts.size());
+}
+
+// from_chars takes the text's end: the lengths are measured before the clock starts, which is
+// the best case for it.
+void BM_FromChars(benchmark::State& state, std::span<const char* const> texts)
+{
+    std::vector<std::string_view> views(texts.begin(), texts.end());
+    for (auto _ : state)
+        for (std::string_view view : views) {
+            double value;
+            std::from_chars(view.data(), view.data() + view.size(), value);
+            benchmark::DoNotOptimize(value);
+        }
+    CountCalls(state, texts.size());
+}
+
+void BM_Strtod(benchmark::State& state, std::span<const char* const> texts)
+{
+    for (auto _ : state)
+        for (const char* text : texts)
+            benchmark::DoNotOptimize(std::strtod(text, nullptr));
+    CountCalls(state, texts.size());
+}
+
+void BM_TotalMilliseconds(benchmark::State& state)
+{
+    for (auto _ : state)
+        for (const DurationTexts& d : DURATIONS)
+            benchmark::DoNotOptimize(TotalMilliseconds(d.hours, d.minutes, d.seconds));
+    CountCalls(state, DURATIONS.size());
+}
+
+void BM_LongDoubleTotal(benchmark::State& state)
+{
+    for (auto _ : state)
+        for (const DurationTexts& d : DURATIONS)
+            benchmark::DoNotOptimize(LongDoubleTotalMilliseconds(d.hours, d.minutes, d.seconds));
+    CountCalls(state, DURATIONS.size());
+}
+
+}   // namespace
+
+BENCHMARK_CAPTURE(BM_TextToNumber, typed, TYPED_TEXTS);
+BENCHMARK_CAPTURE(BM_FromChars, typed, TYPED_TEXTS);
+BENCHMARK_CAPTURE(BM_Strtod, typed, TYPED_TEXTS);
+BENCHMARK_CAPTURE(BM_TextToNumber, long, LONG_TEXTS);
+BENCHMARK_CAPTURE(BM_FromChars, long, LONG_TEXTS);
+BENCHMARK_CAPTURE(BM_Strtod, long, LONG_TEXTS);
+BENCHMARK(BM_TotalMilliseconds);
+BENCHMARK(BM_LongDoubleTotal);
+
+BENCHMARK_MAIN();

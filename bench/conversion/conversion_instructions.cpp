@@ -1,0 +1,119 @@
+// One function over one corpus, many times, for counting instructions under callgrind:
+//   valgrind --tool=callgrind --toggle-collect='*MeasuredRuns*' conversion_instructions FUNCTION CORPUS
+// Only the instructions inside MeasuredRuns are counted; divided by the calls that this program
+// prints, they give the instructions per call, the loop's few included. scripts/bench does this.
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "conversion/duration_conversion.h"
+#include "corpus.h"
+
+namespace {
+
+constexpr int RUNS = 1000;
+
+volatile double DoubleSink;
+volatile bool TotalSink;
+
+struct Text {
+    const char* text;
+    std::string_view view;   // for from_chars, measured beforehand
+};
+
+void CallTextToNumber(const Text& t)
+{
+    DoubleSink = TextToNumber(t.text);
+}
+
+void CallFromChars(const Text& t)
+{
+    double value = 0;
+    std::from_chars(t.view.data(), t.view.data() + t.view.size(), value);
+    DoubleSink = value;
+}
+
+void CallStrtod(const Text& t)
+{
+    DoubleSink = std::strtod(t.text, nullptr);
+}
+
+void CallTotalMilliseconds(const DurationTexts& d)
+{
+    TotalSink = TotalMilliseconds(d.hours, d.minutes, d.seconds).has_value();
+}
+
+void CallLongDoubleTotal(const DurationTexts& d)
+{
+    TotalSink = LongDoubleTotalMilliseconds(d.hours, d.minutes, d.seconds).has_value();
+}
+
+template <typename Input>
+[[gnu::noinline]] void MeasuredRuns(void (*call)(const Input&), const std::vector<Input>& inputs)
+{
+    for (int run = 0; run < RUNS; ++run)
+        for (const Input& input : inputs)
+            call(input);
+}
+
+// A first pass outside the count binds the library calls and warms whatever they set up once.
+template <typename Input>
+long Measure(void (*call)(const Input&), const std::vector<Input>& inputs)
+{
+    for (const Input& input : inputs)
+        call(input);
+    MeasuredRuns(call, inputs);
+    return static_cast<long>(RUNS * inputs.size());
+}
+
+std::vector<Text> Texts(std::span<const char* const> texts)
+{
+    std::vector<Text> result;
+    for (const char* text : texts)
+        result.push_back({text, text});
+    return result;
+}
+
+struct TextFunction {
+    const char* name;
+    void (*call)(const Text&);
+};
+
+const TextFunction TEXT_FUNCTIONS[] = {
+    {"text_to_number", CallTextToNumber}, {"from_chars", CallFromChars}, {"strtod", CallStrtod}};
+
+}   // namespace
+
+int main(int argc, char** argv)
+{
+    const char* usage = "usage: conversion_instructions text_to_number|from_chars|strtod typed|long\n"
+                        "       conversion_instructions total_milliseconds|long_double_total durations\n";
+    if (argc != 3) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    std::string_view function = argv[1], corpus = argv[2];
+    long calls = -1;
+    if (corpus == "durations") {
+        std::vector<DurationTexts> durations(DURATIONS.begin(), DURATIONS.end());
+        if (function == "total_milliseconds")
+            calls = Measure(CallTotalMilliseconds, durations);
+        else if (function == "long_double_total")
+            calls = Measure(CallLongDoubleTotal, durations);
+    } else if (corpus == "typed" || corpus == "long") {
+        std::vector<Text> texts = Texts(corpus == "typed" ? TYPED_TEXTS : LONG_TEXTS);
+        for (const TextFunction& f : TEXT_FUNCTIONS)
+            if (function == f.name)
+                calls = Measure(f.call, texts);
+    }
+    if (calls < 0) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    std::printf("calls %ld\n", calls);
+    return 0;
+}

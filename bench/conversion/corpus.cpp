@@ -1,0 +1,64 @@
+// The benchmarks' inputs, and the total in hardware long double.
+#include "corpus.h"
+
+#include "conversion/duration_conversion.h"
+
+namespace {
+
+const char* const TYPED[] = {"0",     "1",     "2",      "12",   "30",   "59",   "100",  "596",
+                             "3600",  "0.5",   "0.7",    "1.5",  "0.29", "1.001", "0.001", "23.647",
+                             "45.25", "12.5",  "-0.5",   "-1",   "1e3",  "5e-4", "2.75", "10.125"};
+
+const char* const LONG[] = {"1234567890123456789012",
+                            "12345678901234567890123456789",
+                            "0.1234567890123456789012e300",
+                            "9.999999999999999999e-300",
+                            "3134418521140334646e179",
+                            "2589445216473362932e-140",
+                            "8958657244089123369e-330",
+                            "4.9406564584124654e-324",
+                            "2.2250738585072014e-308",
+                            "1.7976931348623157e308",
+                            "123456789.0123456789012345",
+                            "0.000000000000000000001234567890123456789",
+                            "98765432109876543210e-25",
+                            "6.02214076000000000000e23",
+                            "1.00000000000000011102230246251565405",
+                            "4580071092689408027e-20",
+                            "8127827061942687105e3",
+                            "7.2057594037927933e16",
+                            "1e-320",
+                            "1e300",
+                            "2.718281828459045235360287",
+                            "3.141592653589793238462643383"};
+
+const DurationTexts DURATION_LIST[] = {
+    {"0", "0", "0.7"},      {"0", "1", "0.7"},       {"1", "0", "0.7"},    {"596", "31", "23.647"},
+    {"1", "30", "15.5"},    {"12", "34", "56.789"},  {"0", "0", "-0.5"},   {"-1.9", "0", "0"},
+    {"2", "15", "0"},       {"0", "90", "30"},       {"0", "0", "0.001"},  {"10", "0", "1e-3"},
+    {"0", "0", "59.999"},   {"3", "45", "12.25"},    {"0", "5", "0.29"},   {"24", "0", "0"}};
+
+bool TruncatesIntoInt32(long double value)   // false for NaN and infinities too
+{
+    return value > -2147483649.0L && value < 2147483648.0L;
+}
+
+}   // namespace
+
+const std::span<const char* const> TYPED_TEXTS = TYPED;
+const std::span<const char* const> LONG_TEXTS = LONG;
+const std::span<const DurationTexts> DURATIONS = DURATION_LIST;
+
+std::optional<std::int32_t> LongDoubleTotalMilliseconds(const char* hoursText, const char* minutesText,
+                                                        const char* secondsText)
+{
+    long double hours = TextToNumber(hoursText);
+    long double minutes = TextToNumber(minutesText);
+    if (!TruncatesIntoInt32(hours) || !TruncatesIntoInt32(minutes))
+        return std::nullopt;
+    std::int64_t base = static_cast<std::int64_t>(hours) * 3600000 + static_cast<std::int64_t>(minutes) * 60000;
+    long double sum = static_cast<long double>(base) + static_cast<long double>(TextToNumber(secondsText)) * 1000;
+    if (!TruncatesIntoInt32(sum))
+        return std::nullopt;
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(sum));
+}
