@@ -453,23 +453,25 @@ ExtendedValue ScaleDownExactly(bool negative, std::uint64_t m, int power)
     return RoundToExtended(negative, quotient, -std::int64_t{power} - shift, dividend.size != 0);
 }
 
-}   // namespace
-
 // ---------------------------------------------------------------------------------------------
 // Decimal to extended.
 
-ExtendedValue ScaleDecimalExactly(bool negative, std::uint64_t m, int power)
+ExtendedValue ScaleExactly(bool negative, std::uint64_t m, int power)
 {
     if (power >= 0 && power <= EXACT_POWER_LIMIT) {
         // m × 5^power is exact in 128 bits; the 2^power is in the exponent.
         return RoundToExtended(negative, Multiply64(m, SMALL_POWERS_OF_FIVE[power]), power, false);
     }
     if (power < 0 && power >= -EXACT_POWER_LIMIT) {
+        std::uint64_t divisor = SMALL_POWERS_OF_FIVE[-power];
+        // A decimal such as 0.5 or 12.25 is a binary fraction: m / 5^-power is whole.
+        if (m % divisor == 0)
+            return RoundToExtended(negative, {0, m / divisor}, power, false);
         // m is put at the top of a 128-bit dividend; the quotient then has at least 65 bits,
         // and the remainder is the sticky part.
         int shift = std::countl_zero(m);
         std::uint64_t remainder;
-        U128 quotient = DivideBy64({m << shift, 0}, SMALL_POWERS_OF_FIVE[-power], &remainder);
+        U128 quotient = DivideBy64({m << shift, 0}, divisor, &remainder);
         return RoundToExtended(negative, quotient, std::int64_t{power} - 64 - shift, remainder != 0);
     }
     if (power > 0)
@@ -477,7 +479,7 @@ ExtendedValue ScaleDecimalExactly(bool negative, std::uint64_t m, int power)
     return ScaleDownExactly(negative, m, -power);
 }
 
-bool ScaleDecimalWithTable(bool negative, std::uint64_t m, int power, ExtendedValue* result)
+bool ScaleWithTable(bool negative, std::uint64_t m, int power, ExtendedValue* result)
 {
     // With mn the normalized m and T the table's 128 bits, the exact value is
     // (mn × T + mn × e) × 2^(exponent - shift) with 0 <= mn × e < 2^64: the 192-bit product
@@ -507,15 +509,13 @@ bool ScaleDecimalWithTable(bool negative, std::uint64_t m, int power, ExtendedVa
     return true;
 }
 
-namespace {
-
 // m × 10^power (m != 0), rounded once to a 64-bit significand.
 ExtendedValue DecimalToExtended(bool negative, std::uint64_t m, int power)
 {
     ExtendedValue result;
-    if ((power < 0 || power > EXACT_POWER_LIMIT) && ScaleDecimalWithTable(negative, m, power, &result))
+    if ((power < 0 || power > EXACT_POWER_LIMIT) && ScaleWithTable(negative, m, power, &result))
         return result;
-    return ScaleDecimalExactly(negative, m, power);
+    return ScaleExactly(negative, m, power);
 }
 
 bool IsDigit(unsigned char c)
@@ -603,6 +603,16 @@ const char MILLISECONDS_SUFFIX[] = "\x83\x7E\x83\x8A\x95\x62";    // ミリ秒
 const char OUT_OF_RANGE_LINE[] = "=\x94\xCD\x88\xCD\x8A\x4F";     // =範囲外
 
 }   // namespace
+
+ExtendedValue ScaleDecimalExactly(bool negative, std::uint64_t m, int power)
+{
+    return ScaleExactly(negative, m, power);
+}
+
+bool ScaleDecimalWithTable(bool negative, std::uint64_t m, int power, ExtendedValue* result)
+{
+    return ScaleWithTable(negative, m, power, result);
+}
 
 double TextToNumber(const char* text)
 {
