@@ -161,6 +161,19 @@ ExtendedValue Special(ExtendedValue::Kind kind, bool negative)
     return x;
 }
 
+// (-1)^negative × n × 2^exponent, which a 64-bit significand holds exactly.
+ExtendedValue ExactExtended(bool negative, std::uint64_t n, std::int64_t exponent)
+{
+    ExtendedValue result;
+    result.negative = negative;
+    if (n != 0) {
+        int shift = std::countl_zero(n);
+        result.significand = n << shift;
+        result.exponent = static_cast<std::int32_t>(exponent - shift);
+    }
+    return result;
+}
+
 // (-1)^negative × (x + a fraction below 1 that is non-zero when sticky) × 2^exponent,
 // rounded once to a 64-bit significand. With sticky set, x must hold at least 65 bits, so that
 // normalizing it never moves the lost fraction above the guard bit.
@@ -226,7 +239,7 @@ ExtendedValue ExtendedFromInt64(std::int64_t value)
     bool negative = value < 0;
     std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value)
                                        : static_cast<std::uint64_t>(value);
-    return RoundToExtended(negative, {0, magnitude}, 0, false);
+    return ExactExtended(negative, magnitude, 0);
 }
 
 // x × factor, rounded to a 64-bit significand.
@@ -460,13 +473,16 @@ ExtendedValue ScaleExactly(bool negative, std::uint64_t m, int power)
 {
     if (power >= 0 && power <= EXACT_POWER_LIMIT) {
         // m × 5^power is exact in 128 bits; the 2^power is in the exponent.
-        return RoundToExtended(negative, Multiply64(m, SMALL_POWERS_OF_FIVE[power]), power, false);
+        U128 product = Multiply64(m, SMALL_POWERS_OF_FIVE[power]);
+        if (product.hi == 0)
+            return ExactExtended(negative, product.lo, power);
+        return RoundToExtended(negative, product, power, false);
     }
     if (power < 0 && power >= -EXACT_POWER_LIMIT) {
         std::uint64_t divisor = SMALL_POWERS_OF_FIVE[-power];
         // A decimal such as 0.5 or 12.25 is a binary fraction: m / 5^-power is whole.
         if (m % divisor == 0)
-            return RoundToExtended(negative, {0, m / divisor}, power, false);
+            return ExactExtended(negative, m / divisor, power);
         // m is put at the top of a 128-bit dividend; the quotient then has at least 65 bits,
         // and the remainder is the sticky part.
         int shift = std::countl_zero(m);
@@ -628,8 +644,8 @@ ExtendedValue ExtendedFromDouble(double value)
     if (biased == 0x7FF)
         return Special(fraction ? ExtendedValue::Kind::NaN : ExtendedValue::Kind::Infinity, negative);
     if (biased == 0)   // zero or subnormal: fraction × 2^-1074
-        return RoundToExtended(negative, {0, fraction}, -1074, false);
-    return RoundToExtended(negative, {0, fraction | std::uint64_t{1} << 52}, biased - 1075, false);
+        return ExactExtended(negative, fraction, -1074);
+    return ExactExtended(negative, fraction | std::uint64_t{1} << 52, biased - 1075);
 }
 
 bool TruncatesIntoInt32(ExtendedValue x)
