@@ -495,41 +495,67 @@ ExtendedValue ScaleExactly(bool negative, std::uint64_t m, int power)
     return ScaleDownExactly(negative, m, -power);
 }
 
+// 5^power in 128 bits: (T + e) × 2^exponent with 2^127 <= T < 2^128 and 0 <= e < 3.
+// The table's entry for the multiple of 28 below power is short of its power of five by less
+// than one unit; times the exact 5^r (r < 28) and cut back to 128 bits, that stays below two
+// units (5^r is less than twice the power of two cut off), and the cut adds less than one more.
+// From 5^0 to 5^55 every power fits in 128 bits and e is 0.
+U128 PowerOfFiveBits(int power, std::int64_t* exponent)
+{
+    int offset = power - POWERS_OF_FIVE_LOW;
+    const PowerOfFive& base = POWERS_OF_FIVE[offset / POWERS_OF_FIVE_STEP];
+    int r = offset % POWERS_OF_FIVE_STEP;
+    *exponent = base.exponent;
+    if (r == 0)
+        return {base.high, base.low};
+    U128 upper = Multiply64(base.high, SMALL_POWERS_OF_FIVE[r]);
+    U128 lower = Multiply64(base.low, SMALL_POWERS_OF_FIVE[r]);
+    U128 top = Add(upper, {0, lower.hi});   // bits 64 to 191 of the 192-bit product, not 0
+    int shift = std::countl_zero(top.hi);
+    U128 bits = ShiftLeft(top, shift);
+    if (shift != 0)
+        bits.lo |= lower.lo >> (64 - shift);
+    *exponent += 64 - shift;
+    return bits;
+}
+
 bool ScaleWithTable(bool negative, std::uint64_t m, int power, ExtendedValue* result)
 {
-    // With mn the normalized m and T the table's 128 bits, the exact value is
-    // (mn × T + mn × e) × 2^(exponent - shift) with 0 <= mn × e < 2^64: the 192-bit product
-    // mn × T falls short by less than one unit of its low 64 bits. Its top 64 bits and the guard
-    // bit are therefore exact unless every bit between the guard and bit 64 is set, where the
-    // missing part could carry into them.
-    const PowerOfFive& five = POWERS_OF_FIVE[power - POWERS_OF_FIVE_LOW];
+    // With mn the normalized m and T the 128 bits of 5^power, the exact value is
+    // (mn × T + mn × e) × 2^(exponent - shift) with 0 <= mn × e < 3 × 2^64 < 2^66: the 192-bit
+    // product mn × T falls short by less than 2^66. Its top 64 bits and the guard bit are
+    // therefore exact unless every bit between the guard and bit 66 is set, where the missing
+    // part could carry into them.
+    std::int64_t exponent;
+    U128 five = PowerOfFiveBits(power, &exponent);
     int shift = std::countl_zero(m);
     std::uint64_t mn = m << shift;
-    U128 high = Multiply64(mn, five.high);
-    U128 low = Multiply64(mn, five.low);
+    U128 high = Multiply64(mn, five.hi);
+    U128 low = Multiply64(mn, five.lo);
     U128 top = Add(high, {0, low.hi});   // bits 64 to 191 of the product
     // mn >= 2^63 and T >= 2^127: the product's top bit is bit 191 or bit 190.
     int leading = top.hi >> 63 ? 0 : 1;
     U128 aligned = ShiftLeft(top, leading);
-    std::uint64_t between = (aligned.lo << 1) >> (1 + leading);   // below the guard, down to bit 64
-    std::uint64_t allSet = ~std::uint64_t{0} >> (1 + leading);
+    std::uint64_t between = (aligned.lo << 1) >> (3 + leading);   // below the guard, down to bit 66
+    std::uint64_t allSet = ~std::uint64_t{0} >> (3 + leading);
     if (between == allSet)
         return false;
-    // 5^power is exact in 128 bits from 5^0 to 5^55; otherwise the missing part e is non-zero,
-    // and so are the bits below the guard.
+    // Where e is not 0 the exact value has bits set below the guard.
     bool exact = power >= 0 && power <= 55;
-    bool sticky = exact ? between != 0 || low.lo != 0 : true;
+    bool sticky = exact ? (aligned.lo << 1) != 0 || low.lo != 0 : true;
     U128 rounded = {aligned.hi, (aligned.lo & (std::uint64_t{1} << 63)) | (sticky ? 1 : 0)};
-    *result = RoundToExtended(negative, rounded,
-                              std::int64_t{five.exponent} + power - shift + 64 - leading, false);
+    *result = RoundToExtended(negative, rounded, exponent + power - shift + 64 - leading, false);
     return true;
 }
 
-// m × 10^power (m != 0), rounded once to a 64-bit significand.
+// m × 10^power (m != 0), rounded once to a 64-bit significand. Up to 10^±27 one 64-bit power
+// of five does it exactly, with a multiplication or a division; beyond, the table decides
+// nearly always, and the big integers where it cannot.
 ExtendedValue DecimalToExtended(bool negative, std::uint64_t m, int power)
 {
     ExtendedValue result;
-    if ((power < 0 || power > EXACT_POWER_LIMIT) && ScaleWithTable(negative, m, power, &result))
+    if ((power < -EXACT_POWER_LIMIT || power > EXACT_POWER_LIMIT) &&
+        ScaleWithTable(negative, m, power, &result))
         return result;
     return ScaleExactly(negative, m, power);
 }
