@@ -9,6 +9,31 @@ static const char MainClassName[] = "Zembrik";
 static const char MainWindowTitle[] = "ZembrikVer1.0";
 static const char AlreadyRunningText[] =
     "\x91\xBD\x8F\x64\x8B\x4E\x93\xAE\x82\xB5\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81\x42";   // 多重起動しています。
+static const char InstanceMutexName[] = "Zembrik.SingleInstance";
+
+// Held from the start until the process ends, when the system closes it; never released here.
+static HANDLE InstanceMutex;
+
+// The window probe alone lets two copies started at the same moment both run: each looks before
+// either has made its window (two back-to-back starts showed two windows in 50 of 50 tries). Of
+// the copies that create the named mutex, exactly one finds it new, however close their starts.
+static bool AnotherCopyHoldsMutex()
+{
+    // WinMain entered again in a process that holds the mutex (the in-process tests do that) is
+    // not another copy.
+    if (InstanceMutex)
+        return false;
+    HANDLE mutex = CreateMutexA(NULL, FALSE, InstanceMutexName);
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        // A refusing copy lets go at once: its message box, left open, must not keep the name
+        // alive after the running copy has ended, or the next start would refuse with no copy
+        // running.
+        CloseHandle(mutex);
+        return true;
+    }
+    InstanceMutex = mutex;
+    return false;
+}
 
 ATOM RegisterMainWindowClass()
 {
@@ -35,9 +60,10 @@ HWND CreateMainWindow()
 // The previous instance and the command line are ignored: the program takes no arguments.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showState)
 {
-    // Any top-level window of the class counts, whichever process owns it; the other copy is
-    // neither brought to the front nor sent anything.
-    if (FindWindowA(MainClassName, NULL)) {
+    // The mutex comes first, before this copy can have a window. Then any top-level window of the
+    // class counts too, whichever process owns it; the other copy is neither brought to the front
+    // nor sent anything.
+    if (AnotherCopyHoldsMutex() || FindWindowA(MainClassName, NULL)) {
         MessageBoxA(NULL, AlreadyRunningText, NULL, MB_OK);
         return 0;
     }

@@ -214,6 +214,12 @@ void Click(HWND window)
     inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
     SendInput(2, inputs, sizeof(INPUT));
+    // Then the pointer rests in the screen's far corner, where no window of the tests appears. A
+    // window that Wine maps under a resting pointer learns the pointer's place from the X server
+    // a little later, and that late news can move Wine's cursor back after the next SetCursorPos:
+    // a click meant for a box of a newly started copy reached the button where the pointer had
+    // rested after the previous copy's Calculate.
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
 }
 
 namespace {

@@ -69,7 +69,8 @@ HWND Control(HWND window, int index);
 // The painted client area equals the reference with this result line.
 void CheckPicture(HWND window, const std::string& line);
 
-// A click with the real mouse, at the middle of a window.
+// A click with the real mouse, at the middle of a window; afterwards the pointer rests in the
+// screen's bottom-right corner.
 void Click(HWND window);
 
 // Clicks into a box, deletes its text and types a new one on the keyboard.
