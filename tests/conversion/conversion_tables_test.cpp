@@ -148,8 +148,8 @@ const TotalCase TOTAL_CASES[] = {
 TEST_CASE("texts read as the expected doubles, bit for bit")
 {
     for (const ReadingCase& c : READING_CASES) {
-        CAPTURE(c.text);
-        CAPTURE(c.why);
+        CAPTURE(std::string(c.text));
+        CAPTURE(std::string(c.why));
         CHECK(Bits(TextToNumber(c.text)) == c.bits);
     }
 }
@@ -180,10 +180,10 @@ TEST_CASE("texts of any length are read by their value")
 TEST_CASE("totals in milliseconds")
 {
     for (const TotalCase& c : TOTAL_CASES) {
-        CAPTURE(c.hours);
-        CAPTURE(c.minutes);
-        CAPTURE(c.seconds);
-        CAPTURE(c.why);
+        CAPTURE(std::string(c.hours));
+        CAPTURE(std::string(c.minutes));
+        CAPTURE(std::string(c.seconds));
+        CAPTURE(std::string(c.why));
         CHECK(TotalMilliseconds(c.hours, c.minutes, c.seconds) == c.total);
     }
 }

@@ -42,7 +42,7 @@ TEST_CASE("typing into the boxes and pressing Calculate shows the total")
     REQUIRE(window != nullptr);
     std::string previousLine = design::INITIAL_LINE;
     for (const Case& c : cases) {
-        INFO(c.why);
+        INFO(std::string(c.why));
         const std::string texts[3] = { c.hours, c.minutes, c.seconds };
         // Each press must change the line, or the picture could not show that it was handled.
         const std::string line = LineFor(c.hours, c.minutes, c.seconds);
@@ -78,7 +78,7 @@ TEST_CASE("a start refuses while a top-level window of class Zembrik exists")
         { Holder::ForeignHidden, "another program holds a hidden, untitled window of the class" },
     };
     for (const Case& c : cases) {
-        INFO(c.why);
+        INFO(std::string(c.why));
         if (c.holder == Holder::Program) {
             Program first;
             HWND window = WaitForWindow(first.Id(), design::CLASS_NAME);
@@ -126,7 +126,7 @@ TEST_CASE("closing the window ends the process with exit code 0")
         { WM_SYSCOMMAND, SC_CLOSE, "Close from the system menu" },
     };
     for (const Case& c : cases) {
-        INFO(c.why);
+        INFO(std::string(c.why));
         Program program;
         HWND window = WaitForWindow(program.Id(), design::CLASS_NAME);
         REQUIRE(window != nullptr);
@@ -142,7 +142,7 @@ TEST_CASE("command-line arguments are ignored")
         "5", "/?", "-h --help", "\"two words\" 1 2 3", "1 0 0.7",
     };
     for (const char* arguments : argumentLists) {
-        INFO(arguments);
+        INFO(std::string(arguments));
         Program program(arguments);
         HWND window = WaitForWindow(program.Id(), design::CLASS_NAME);
         REQUIRE(window != nullptr);

@@ -102,7 +102,7 @@ TEST_CASE("WinMain returns 0 at once when the window cannot be created or the cl
     HHOOK hook = SetWindowsHookExA(WH_CBT, RefuseCreation, nullptr, GetCurrentThreadId());
     REQUIRE(hook != nullptr);
     for (const Case& c : cases) {
-        INFO(c.why);
+        INFO(std::string(c.why));
         REQUIRE(FindWindowA(design::CLASS_NAME, nullptr) == nullptr);
         MainWindowCreations = MessageBoxCreations = 0;
         // A message loop would end at once on this quit message and return its 7.
@@ -205,7 +205,7 @@ TEST_CASE("a box text longer than 254 bytes is read as its first 254 bytes")
     };
     static const Case cases[] = { { "hours", 1 }, { "minutes", 2 }, { "seconds", 3 } };
     for (const Case& c : cases) {
-        INFO(c.box);
+        INFO(std::string(c.box));
         const char* texts[3] = { "0", "0", "0" };
         texts[c.id - 1] = first254.c_str();
         const std::string expected = LineFor(texts[0], texts[1], texts[2]);
@@ -240,7 +240,7 @@ TEST_CASE("the painted client area equals the labels and the result line drawn b
         { "1", "0", "0", "a shorter line over a longer one: the background is erased" },
     };
     for (const Case& c : cases) {
-        INFO(c.why);
+        INFO(std::string(c.why));
         SetBoxes(c.hours, c.minutes, c.seconds);
         PressCalculate();
         const std::string line = LineFor(c.hours, c.minutes, c.seconds);
@@ -268,7 +268,7 @@ TEST_CASE("resizing repaints the whole client area")
         { design::OUTER_WIDTH, design::OUTER_HEIGHT, "back to the size at start" },
     };
     for (const Case& c : cases) {
-        INFO(c.why);
+        INFO(std::string(c.why));
         UpdateWindow(MainWindow());
         SetWindowPos(MainWindow(), nullptr, 0, 0, c.width, c.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         bool whole = false;
