@@ -45,19 +45,10 @@ struct Precision64Window {
 
 double LongDoubleValue(const DecimalReading& reading)
 {
+    double unrounded;
+    if (UnroundedValue(reading, &unrounded))
+        return unrounded;
     const double sign = reading.negative ? -1.0 : 1.0;
-    switch (reading.kind) {
-    case DecimalReading::Kind::NoNumber:
-        return 0.0;
-    case DecimalReading::Kind::Infinity:
-        return sign * std::numeric_limits<double>::infinity();
-    case DecimalReading::Kind::NaN:
-        return std::copysign(std::numeric_limits<double>::quiet_NaN(), sign);
-    case DecimalReading::Kind::Number:
-        break;
-    }
-    if (reading.m == 0)
-        return sign * 0.0;
     // The reading moved M's trailing zeros into E; they come back where E is beyond 27.
     std::uint64_t m = reading.m;
     std::int64_t e = reading.e;

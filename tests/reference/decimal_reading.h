@@ -1,7 +1,9 @@
 // What a text reads as before any rounding: a sign and M × 10^E, or one of the special forms.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 struct DecimalReading {
@@ -39,4 +41,28 @@ inline DecimalReading ReadingOfDigits(bool negative, const std::string& digits, 
     reading.m = std::stoull(significant);   // at most 19 digits: below 2^64
     reading.e = exponent;
     return reading;
+}
+
+// The double of a reading that needs no rounding: no number, an infinity, NaN or a zero mantissa.
+// False for a number that the caller must round.
+inline bool UnroundedValue(const DecimalReading& reading, double* value)
+{
+    const double sign = reading.negative ? -1.0 : 1.0;
+    switch (reading.kind) {
+    case DecimalReading::Kind::NoNumber:
+        *value = 0.0;
+        return true;
+    case DecimalReading::Kind::Infinity:
+        *value = sign * std::numeric_limits<double>::infinity();
+        return true;
+    case DecimalReading::Kind::NaN:
+        *value = std::copysign(std::numeric_limits<double>::quiet_NaN(), sign);
+        return true;
+    case DecimalReading::Kind::Number:
+        break;
+    }
+    if (reading.m != 0)
+        return false;
+    *value = sign * 0.0;
+    return true;
 }
