@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "design.h"
+#include "window_checks.h"
 
 namespace {
 
@@ -104,15 +105,6 @@ std::string Difference(const Picture& seen, const Picture& expected, const std::
                   count, left, top, right, bottom, static_cast<unsigned>(firstSeen),
                   static_cast<unsigned>(firstExpected));
     return text;
-}
-
-void PumpMessages()
-{
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
 }
 
 // The screen lags the program: after painting, Wine copies the window to the X server when the
