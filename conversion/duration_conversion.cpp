@@ -10,6 +10,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -287,19 +288,20 @@ ExtendedValue Add(ExtendedValue a, ExtendedValue b)
     return RoundToExtended(a.negative, Subtract(big, small), exponent, false);
 }
 
-// The truncated magnitude of a finite value below 2^63, or false.
-bool TruncatedMagnitude(ExtendedValue x, std::uint64_t* magnitude)
+// The value truncated toward zero, or nullopt outside the int32 range (NaN and infinities too).
+std::optional<std::int32_t> TruncatedToInt32(ExtendedValue x)
 {
     if (x.kind != ExtendedValue::Kind::Finite)
-        return false;
-    if (x.significand == 0 || x.exponent <= -64) {
-        *magnitude = 0;
-        return true;
+        return std::nullopt;
+    std::uint64_t magnitude = 0;
+    if (x.significand != 0 && x.exponent > -64) {
+        if (x.exponent >= 0)   // the significand's top bit is set: at least 2^63
+            return std::nullopt;
+        magnitude = x.significand >> -x.exponent;
     }
-    if (x.exponent >= 0)   // significand has its top bit set: at least 2^63
-        return false;
-    *magnitude = x.significand >> -x.exponent;
-    return true;
+    if (magnitude > (x.negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1))
+        return std::nullopt;
+    return static_cast<std::int32_t>(x.negative ? 0 - magnitude : magnitude);
 }
 
 // 5^0 to 5^27, the powers that fit in 64 bits.
@@ -676,33 +678,26 @@ ExtendedValue ExtendedFromDouble(double value)
 
 bool TruncatesIntoInt32(ExtendedValue x)
 {
-    std::uint64_t magnitude;
-    if (!TruncatedMagnitude(x, &magnitude))
-        return false;
-    return magnitude <= (x.negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1);
+    return TruncatedToInt32(x).has_value();
 }
 
 std::int32_t TruncateToInt32(ExtendedValue x)
 {
     if (x.kind == ExtendedValue::Kind::NaN)
         return 0;
-    if (!TruncatesIntoInt32(x))
-        return x.negative ? INT32_MIN : INT32_MAX;
-    std::uint64_t magnitude;
-    TruncatedMagnitude(x, &magnitude);
-    return static_cast<std::int32_t>(x.negative ? 0 - magnitude : magnitude);
+    return TruncatedToInt32(x).value_or(x.negative ? INT32_MIN : INT32_MAX);
 }
 
 std::optional<std::int32_t> TotalMilliseconds(const char* hoursText, const char* minutesText,
                                               const char* secondsText)
 {
-    ExtendedValue hours = ExtendedFromDouble(TextToNumber(hoursText));
-    ExtendedValue minutes = ExtendedFromDouble(TextToNumber(minutesText));
-    if (!TruncatesIntoInt32(hours) || !TruncatesIntoInt32(minutes))
+    std::optional<std::int32_t> hours = TruncatedToInt32(ExtendedFromDouble(TextToNumber(hoursText)));
+    std::optional<std::int32_t> minutes =
+        TruncatedToInt32(ExtendedFromDouble(TextToNumber(minutesText)));
+    if (!hours || !minutes)
         return std::nullopt;
     // Exact in 64 bits: |base| < 2^31 × 3,660,000 < 2^53.
-    std::int64_t base = std::int64_t{TruncateToInt32(hours)} * 3600000 +
-                        std::int64_t{TruncateToInt32(minutes)} * 60000;
+    std::int64_t base = std::int64_t{*hours} * 3600000 + std::int64_t{*minutes} * 60000;
 
     // 0.7 is 0x3FE6666666666666 = 0.69999999999999995559...; times 1000 that is
     // 699.99999999999995559..., which needs 64 bits to stay below 700, so the total truncates
@@ -710,10 +705,7 @@ std::optional<std::int32_t> TotalMilliseconds(const char* hoursText, const char*
     // 3600700: the rounding depends on the size of the base, as the x87 unit's does.
     ExtendedValue seconds = ExtendedFromDouble(TextToNumber(secondsText));
     ExtendedValue product = Multiply(seconds, 1000);   // 53 + 10 bits: always exact
-    ExtendedValue sum = Add(ExtendedFromInt64(base), product);
-    if (!TruncatesIntoInt32(sum))
-        return std::nullopt;
-    return TruncateToInt32(sum);
+    return TruncatedToInt32(Add(ExtendedFromInt64(base), product));
 }
 
 void FormatResultText(std::optional<std::int32_t> total, char* buffer)
