@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 
+#include "conversion/big_integer.h"
 #include "conversion/decimal_scaling.h"
 
 namespace {
