@@ -3,6 +3,7 @@
 // significand and then to double.
 #include "conversion/number_reading.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "conversion/decimal_scaling.h"
@@ -13,9 +14,18 @@ namespace {
 // 19 digits always fit in 64 bits (10^19 - 1 < 2^64).
 constexpr int SIGNIFICANT_DIGITS = 19;
 
-bool IsDigit(unsigned char c)
+// The value of a digit, and a number above 9 for every other byte.
+std::uint64_t DigitValue(unsigned char c)
 {
-    return static_cast<unsigned char>(c - '0') <= 9;
+    return c - std::uint64_t{'0'};
+}
+
+// m × 10^count + the count digits from p, all of which are digits.
+std::uint64_t AppendDigits(std::uint64_t m, const unsigned char* p, std::int64_t count)
+{
+    for (; count > 0; --count, ++p)
+        m = m * 10 + DigitValue(*p);
+    return m;
 }
 
 struct Mantissa {
@@ -23,33 +33,29 @@ struct Mantissa {
     std::int64_t power;   // the mantissa is m × 10^power
 };
 
-// A mantissa of more than 19 digits, leading zeros included, read again: m takes the first 19
-// significant digits, and the later ones count only for the place of the point. Zeros after the
-// point and before the first significant digit move the point.
-Mantissa LongMantissa(const unsigned char* p, const unsigned char* integerEnd, bool point,
-                      const unsigned char* end)
+// A mantissa of more than 19 digits, leading zeros included, read again from p to end: m takes
+// the first 19 significant digits, and the later ones count only for the place of the point.
+// Zeros after the point and before the first significant digit move the point.
+Mantissa LongMantissa(const unsigned char* p, const unsigned char* end)
 {
-    std::uint64_t m = 0;
+    while (*p == '0')
+        ++p;
+    const unsigned char* first = p;
+    while (DigitValue(*p) <= 9)
+        ++p;
+    std::int64_t integerDigits = p - first;
+    if (integerDigits >= SIGNIFICANT_DIGITS)
+        return {AppendDigits(0, first, SIGNIFICANT_DIGITS), integerDigits - SIGNIFICANT_DIGITS};
+    std::uint64_t m = AppendDigits(0, first, integerDigits);
     std::int64_t power = 0;
-    int taken = 0;
-    for (; p < integerEnd; ++p) {
-        if (taken == 0 && *p == '0')
-            continue;
-        if (taken < SIGNIFICANT_DIGITS) {
-            m = m * 10 + (*p - '0');
-            ++taken;
-        } else {
-            ++power;
-        }
-    }
-    if (point) {
-        for (p = integerEnd + 1; p < end && taken < SIGNIFICANT_DIGITS; ++p) {
-            if (taken != 0 || *p != '0') {
-                m = m * 10 + (*p - '0');
-                ++taken;
-            }
-            --power;
-        }
+    if (p < end) {   // the point, then the fraction's digits up to end
+        const unsigned char* fraction = ++p;
+        if (integerDigits == 0)
+            while (p < end && *p == '0')
+                ++p;
+        std::int64_t taken = std::min<std::int64_t>(SIGNIFICANT_DIGITS - integerDigits, end - p);
+        m = AppendDigits(m, p, taken);
+        power = fraction - (p + taken);
     }
     return {m, power};
 }
@@ -79,22 +85,21 @@ inline ExtendedValue ReadExtended(const char* text)
     // the whole work; with more, m has wrapped and LongMantissa reads them again.
     const unsigned char* mantissa = p;
     std::uint64_t m = 0;
-    for (; IsDigit(*p); ++p)
-        m = m * 10 + (*p - '0');
-    const unsigned char* integerEnd = p;
+    for (std::uint64_t digit; (digit = DigitValue(*p)) <= 9; ++p)
+        m = m * 10 + digit;
     std::int64_t power = 0;
     bool point = *p == '.';
     if (point) {
         const unsigned char* fraction = ++p;
-        for (; IsDigit(*p); ++p)
-            m = m * 10 + (*p - '0');
+        for (std::uint64_t digit; (digit = DigitValue(*p)) <= 9; ++p)
+            m = m * 10 + digit;
         power = fraction - p;
     }
     std::uint64_t digits = static_cast<std::uint64_t>(p - mantissa) - (point ? 1 : 0);
     if (digits - 1 >= SIGNIFICANT_DIGITS) {
         if (digits == 0)
             return Zero(false);   // no digit: no number, +0 whatever the sign
-        Mantissa longMantissa = LongMantissa(mantissa, integerEnd, point, p);
+        Mantissa longMantissa = LongMantissa(mantissa, p);
         m = longMantissa.m;
         power = longMantissa.power;
     }
@@ -109,9 +114,9 @@ inline ExtendedValue ReadExtended(const char* text)
         // Saturates: far past every exponent that can change the result, and no overflow
         // however many digits follow.
         std::int64_t exponent = 0;
-        for (; IsDigit(*p); ++p)
+        for (std::uint64_t digit; (digit = DigitValue(*p)) <= 9; ++p)
             if (exponent < 1000000000)
-                exponent = exponent * 10 + (*p - '0');
+                exponent = exponent * 10 + static_cast<std::int64_t>(digit);
         power += negativeExponent ? -exponent : exponent;
     }
 
