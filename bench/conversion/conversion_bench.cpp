@@ -1,5 +1,5 @@
 // Time per call of TextToNumber against std::from_chars and strtod, and of TotalMilliseconds
-// against the same formula in hardware long double. Each iteration goes once through a corpus;
+// against the same total from a plain hardware reading and long double. Each iteration goes once through a corpus;
 // the per_call counter is the time of one call.
 #include <benchmark/benchmark.h>
 
@@ -60,11 +60,11 @@ void BM_TotalMilliseconds(benchmark::State& state)
     CountCalls(state, DURATIONS.size());
 }
 
-void BM_LongDoubleTotal(benchmark::State& state)
+void BM_HardwareTotal(benchmark::State& state)
 {
     for (auto _ : state)
         for (const DurationTexts& d : DURATIONS)
-            benchmark::DoNotOptimize(LongDoubleTotalMilliseconds(d.hours, d.minutes, d.seconds));
+            benchmark::DoNotOptimize(HardwareTotalMilliseconds(d.hours, d.minutes, d.seconds));
     CountCalls(state, DURATIONS.size());
 }
 
@@ -77,6 +77,6 @@ BENCHMARK_CAPTURE(BM_TextToNumber, long, LONG_TEXTS);
 BENCHMARK_CAPTURE(BM_FromChars, long, LONG_TEXTS);
 BENCHMARK_CAPTURE(BM_Strtod, long, LONG_TEXTS);
 BENCHMARK(BM_TotalMilliseconds);
-BENCHMARK(BM_LongDoubleTotal);
+BENCHMARK(BM_HardwareTotal);
 
 BENCHMARK_MAIN();

@@ -47,9 +47,9 @@ void CallTotalMilliseconds(const DurationTexts& d)
     TotalSink = TotalMilliseconds(d.hours, d.minutes, d.seconds).has_value();
 }
 
-void CallLongDoubleTotal(const DurationTexts& d)
+void CallHardwareTotal(const DurationTexts& d)
 {
-    TotalSink = LongDoubleTotalMilliseconds(d.hours, d.minutes, d.seconds).has_value();
+    TotalSink = HardwareTotalMilliseconds(d.hours, d.minutes, d.seconds).has_value();
 }
 
 template <typename Input>
@@ -86,12 +86,27 @@ struct TextFunction {
 const TextFunction TEXT_FUNCTIONS[] = {
     {"text_to_number", CallTextToNumber}, {"from_chars", CallFromChars}, {"strtod", CallStrtod}};
 
+// A yardstick that computed other totals would measure other work. Run natively: valgrind
+// gives the x87 unit's long double only 64 bits of double.
+int CheckHardwareTotals()
+{
+    for (const DurationTexts& d : DURATIONS)
+        if (TotalMilliseconds(d.hours, d.minutes, d.seconds) !=
+            HardwareTotalMilliseconds(d.hours, d.minutes, d.seconds)) {
+            std::fprintf(stderr, "the hardware total differs for %s h %s min %s s\n", d.hours,
+                         d.minutes, d.seconds);
+            return 1;
+        }
+    std::puts("the hardware totals equal the core's");
+    return 0;
+}
+
 }   // namespace
 
 int main(int argc, char** argv)
 {
     const char* usage = "usage: conversion_instructions text_to_number|from_chars|strtod typed|long\n"
-                        "       conversion_instructions total_milliseconds|long_double_total durations\n";
+                        "       conversion_instructions total_milliseconds|hardware_total|check durations\n";
     if (argc != 3) {
         std::fputs(usage, stderr);
         return 2;
@@ -100,10 +115,12 @@ int main(int argc, char** argv)
     long calls = -1;
     if (corpus == "durations") {
         std::vector<DurationTexts> durations(DURATIONS.begin(), DURATIONS.end());
+        if (function == "check")
+            return CheckHardwareTotals();
         if (function == "total_milliseconds")
             calls = Measure(CallTotalMilliseconds, durations);
-        else if (function == "long_double_total")
-            calls = Measure(CallLongDoubleTotal, durations);
+        else if (function == "hardware_total")
+            calls = Measure(CallHardwareTotal, durations);
     } else if (corpus == "typed" || corpus == "long") {
         std::vector<Text> texts = Texts(corpus == "typed" ? TYPED_TEXTS : LONG_TEXTS);
         for (const TextFunction& f : TEXT_FUNCTIONS)

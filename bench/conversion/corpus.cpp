@@ -1,7 +1,8 @@
-// The benchmarks' inputs, and the total in hardware long double.
+// The benchmarks' inputs, and the total that the x87 unit computes from a plain reading.
 #include "corpus.h"
 
-#include "conversion/duration_conversion.h"
+#include <array>
+#include <cstddef>
 
 namespace {
 
@@ -43,21 +44,73 @@ bool TruncatesIntoInt32(long double value)   // false for NaN and infinities too
     return value > -2147483649.0L && value < 2147483648.0L;
 }
 
+// 10^0 to 10^27, each exact in long double's 64-bit significand (5^27 < 2^63).
+constexpr auto POWERS_OF_TEN = [] {
+    std::array<long double, 28> powers{};
+    powers[0] = 1;
+    for (std::size_t i = 1; i < powers.size(); ++i)
+        powers[i] = powers[i - 1] * 10;
+    return powers;
+}();
+
+// The number at the start of a text as the hardware reads it plainly: m from the first 19
+// significant digits, times or divided by an exact power of ten, each step rounded by the x87
+// unit, and then to double. Texts with |k| > 27, INF and NAN are beyond it.
+double HardwareTextToNumber(const char* text)
+{
+    const char* p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    bool negative = *p == '-';
+    if (*p == '+' || *p == '-')
+        ++p;
+    std::uint64_t m = 0;
+    int digits = 0, power = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (digits < 19) {
+            m = m * 10 + static_cast<unsigned>(*p - '0');
+            digits += m != 0;
+        } else {
+            ++power;
+        }
+    }
+    if (*p == '.')
+        for (++p; *p >= '0' && *p <= '9'; ++p)
+            if (digits < 19) {
+                m = m * 10 + static_cast<unsigned>(*p - '0');
+                digits += m != 0;
+                --power;
+            }
+    if (*p == 'e' || *p == 'E') {
+        ++p;
+        bool negativeExponent = *p == '-';
+        if (*p == '+' || *p == '-')
+            ++p;
+        int exponent = 0;
+        for (; *p >= '0' && *p <= '9'; ++p)
+            exponent = exponent * 10 + (*p - '0');
+        power += negativeExponent ? -exponent : exponent;
+    }
+    long double value = static_cast<long double>(m);
+    value = power >= 0 ? value * POWERS_OF_TEN[power] : value / POWERS_OF_TEN[-power];
+    return static_cast<double>(negative ? -value : value);
+}
+
 }   // namespace
 
 const std::span<const char* const> TYPED_TEXTS = TYPED;
 const std::span<const char* const> LONG_TEXTS = LONG;
 const std::span<const DurationTexts> DURATIONS = DURATION_LIST;
 
-std::optional<std::int32_t> LongDoubleTotalMilliseconds(const char* hoursText, const char* minutesText,
-                                                        const char* secondsText)
+std::optional<std::int32_t> HardwareTotalMilliseconds(const char* hoursText, const char* minutesText,
+                                                      const char* secondsText)
 {
-    long double hours = TextToNumber(hoursText);
-    long double minutes = TextToNumber(minutesText);
+    long double hours = HardwareTextToNumber(hoursText);
+    long double minutes = HardwareTextToNumber(minutesText);
     if (!TruncatesIntoInt32(hours) || !TruncatesIntoInt32(minutes))
         return std::nullopt;
     std::int64_t base = static_cast<std::int64_t>(hours) * 3600000 + static_cast<std::int64_t>(minutes) * 60000;
-    long double sum = static_cast<long double>(base) + static_cast<long double>(TextToNumber(secondsText)) * 1000;
+    long double sum = static_cast<long double>(base) + static_cast<long double>(HardwareTextToNumber(secondsText)) * 1000;
     if (!TruncatesIntoInt32(sum))
         return std::nullopt;
     return static_cast<std::int32_t>(static_cast<std::int64_t>(sum));

@@ -1,4 +1,4 @@
-// The benchmarks' inputs, and the total in hardware long double that the core is measured against.
+// The benchmarks' inputs, and the hardware total that the core is measured against.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +17,10 @@ struct DurationTexts {
 };
 extern const std::span<const DurationTexts> DURATIONS;
 
-// The total as an x87 unit at 64-bit precision computes it: the same reading of the texts, then
-// the product and the sum each rounded once by the hardware. Right only where long double is the
-// x87 type and the control word is at 64-bit precision, as on Linux.
-std::optional<std::int32_t> LongDoubleTotalMilliseconds(const char* hoursText, const char* minutesText,
-                                                        const char* secondsText);
+// The yardstick of TotalMilliseconds: the same total from plain hardware arithmetic. Each text
+// is read by forming m from the first 19 significant digits and multiplying or dividing it by an
+// exact long double power of ten (|k| <= 27), then rounding to double; the total is then taken
+// in long double. Right only where long double is the x87 type and the control word is at
+// 64-bit precision, as on Linux, and only for texts with |k| <= 27, as the durations corpus has.
+std::optional<std::int32_t> HardwareTotalMilliseconds(const char* hoursText, const char* minutesText,
+                                                      const char* secondsText);
