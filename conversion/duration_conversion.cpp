@@ -20,12 +20,6 @@ const char OUT_OF_RANGE_LINE[] = "=\x94\xCD\x88\xCD\x8A\x4F";     // =範囲外
 
 }   // namespace
 
-std::optional<std::int32_t> SumMillisecondsGeneral(std::int64_t base, ExtendedValue seconds)
-{
-    ExtendedValue product = Multiply(seconds, 1000);   // 53 + 10 bits: always exact
-    return TruncatedToInt32(Add(ExtendedFromInt64(base), product));
-}
-
 std::optional<std::int32_t> SumMilliseconds(std::int64_t base, ExtendedValue seconds)
 {
     // seconds = S × 2^-fraction with S its 53-bit significand, so seconds × 1000 = S × 1000 ×
@@ -33,10 +27,8 @@ std::optional<std::int32_t> SumMilliseconds(std::int64_t base, ExtendedValue sec
     // 2^-fraction. With 0 <= fraction <= 74 and |base| < 2^53 that is below 2^128: one
     // fixed-point sum in 128 bits, rounded once. Other seconds are below 2^-11 or far beyond
     // the int32 range, and rare.
-    if (seconds.kind != ExtendedValue::Kind::Finite)
-        return SumMillisecondsGeneral(base, seconds);
     std::int64_t fraction = seconds.significand != 0 ? -(std::int64_t{seconds.exponent} + 11) : 0;
-    if (fraction < 0 || fraction > 74)
+    if (seconds.kind != ExtendedValue::Kind::Finite || fraction < 0 || fraction > 74)
         return SumMillisecondsGeneral(base, seconds);
     U128 product = {0, (seconds.significand >> 11) * 1000};
     bool baseNegative = base < 0;

@@ -1,8 +1,107 @@
 // The reading rule: the number at the start of a text, as the double it reads as.
 #pragma once
 
+#include <cstdint>
+
+#include "conversion/decimal_scaling.h"
 #include "conversion/duration_conversion.h"
+#include "conversion/extended_value.h"
+
+// 19 digits always fit in 64 bits (10^19 - 1 < 2^64).
+constexpr int SIGNIFICANT_DIGITS = 19;
+
+// The value of a digit, and a number above 9 for every other byte.
+inline std::uint64_t DigitValue(unsigned char c)
+{
+    return c - std::uint64_t{'0'};
+}
+
+// m × 10^count + the count digits from p, all of which are digits.
+inline std::uint64_t AppendDigits(std::uint64_t m, const unsigned char* p, std::int64_t count)
+{
+    for (; count > 0; --count, ++p)
+        m = m * 10 + DigitValue(*p);
+    return m;
+}
+
+struct Mantissa {
+    std::uint64_t m;
+    std::int64_t power;   // the mantissa is m × 10^power
+};
+
+// A mantissa of more than 19 digits, leading zeros included, read again from p to end: m takes
+// the first 19 significant digits, and the later ones count only for the place of the point.
+// Zeros after the point and before the first significant digit move the point.
+Mantissa LongMantissa(const unsigned char* p, const unsigned char* end);
+
+// The reading rule, up to the value rounded to a 64-bit significand. Inline where it is used,
+// so that no call and no packing of the value into registers is paid on the common path.
+inline ExtendedValue ReadExtended(const char* text)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    bool negative = false;
+    // White space and signs all lie below '0'; a typed number mostly starts with a digit.
+    if (*p < '0') {
+        while (*p == ' ' || static_cast<unsigned char>(*p - 0x09) <= 0x0D - 0x09)
+            ++p;
+        if (*p == '+' || *p == '-') {
+            negative = *p == '-';
+            ++p;
+            // Only right after an explicit sign, and only in upper case.
+            if (p[0] == 'I' && p[1] == 'N' && p[2] == 'F')
+                return Special(ExtendedValue::Kind::Infinity, negative);
+            if (p[0] == 'N' && p[1] == 'A' && p[2] == 'N')
+                return Special(ExtendedValue::Kind::NaN, negative);
+        }
+    }
+
+    // Every digit goes into m at first: with at most 19 of them, as typed texts have, that is
+    // the whole work; with more, m has wrapped and LongMantissa reads them again.
+    const unsigned char* mantissa = p;
+    std::uint64_t m = 0;
+    for (std::uint64_t digit; (digit = DigitValue(*p)) <= 9; ++p)
+        m = m * 10 + digit;
+    std::int64_t power = 0;
+    bool point = *p == '.';
+    if (point) {
+        const unsigned char* fraction = ++p;
+        for (std::uint64_t digit; (digit = DigitValue(*p)) <= 9; ++p)
+            m = m * 10 + digit;
+        power = fraction - p;
+    }
+    std::uint64_t digits = static_cast<std::uint64_t>(p - mantissa) - (point ? 1 : 0);
+    if (digits - 1 >= SIGNIFICANT_DIGITS) {
+        if (digits == 0)
+            return Zero(false);   // no digit: no number, +0 whatever the sign
+        Mantissa longMantissa = LongMantissa(mantissa, p);
+        m = longMantissa.m;
+        power = longMantissa.power;
+    }
+
+    if ((*p | 0x20) == 'e') {
+        ++p;
+        bool negativeExponent = false;
+        if (*p == '+' || *p == '-') {
+            negativeExponent = *p == '-';
+            ++p;
+        }
+        // Saturates: far past every exponent that can change the result, and no overflow
+        // however many digits follow.
+        std::int64_t exponent = 0;
+        for (std::uint64_t digit; (digit = DigitValue(*p)) <= 9; ++p)
+            if (exponent < 1000000000)
+                exponent = exponent * 10 + static_cast<std::int64_t>(digit);
+        power += negativeExponent ? -exponent : exponent;
+    }
+
+    if (m == 0)
+        return Zero(negative);
+    return ScaleDecimal(negative, m, power);
+}
 
 // The double that TextToNumber gives for the text, held in the extended format, so that the
 // total can go on from it without packing and unpacking the double's bits.
-ExtendedValue ReadNumber(const char* text);
+inline ExtendedValue ReadNumber(const char* text)
+{
+    return RoundToDouble(ReadExtended(text));
+}
