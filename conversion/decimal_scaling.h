@@ -42,15 +42,15 @@ inline ExtendedValue MultiplyBySmallPowerOfTen(bool negative, std::uint64_t m, i
 // checks e × 5^k < 2^62 for every k (5^26 < 2^61; for 5^27, e × 5^27 < 2^61 too).
 inline ExtendedValue DivideBySmallPowerOfTen(bool negative, std::uint64_t m, int k)
 {
-    const PowerOfFive& reciprocal = RECIPROCALS_OF_FIVE[k - 1];
-    int bits = -reciprocal.exponent - 127;
+    const ReciprocalOfFive& reciprocal = RECIPROCALS_OF_FIVE[k - 1];
+    int bits = (k * 149 >> 6) + 1;   // 149/64 lies just above log2 5: the bit length of 5^k, k <= 27
     U128 high = Multiply64(m, reciprocal.high);
     U128 low = Multiply64(m, reciprocal.low);
     U128 top = Add(high, {0, low.hi});   // bits 64 to 191 of P
     if (top.lo == 0 && (top.hi << (65 - bits)) == 0)
         return ExactExtended(negative, top.hi >> (bits - 1), -k);
     // P >= 2^127: with its top 64 bits clear, bits 0 to 127 hold the top and more than 65 bits.
-    std::int64_t exponent = std::int64_t{reciprocal.exponent} - k;
+    std::int64_t exponent = -127 - bits - k;
     if (top.hi == 0)
         return RoundToExtended(negative, {top.lo, low.lo}, exponent, true);
     return RoundToExtended(negative, top, exponent + 64, true);

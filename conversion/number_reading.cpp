@@ -28,8 +28,3 @@ Mantissa LongMantissa(const unsigned char* p, const unsigned char* end)
     }
     return {m, power};
 }
-
-double TextToNumber(const char* text)
-{
-    return ExtendedToDouble(ReadExtended(text));
-}

@@ -9,7 +9,8 @@
 constexpr int EXACT_POWER_LIMIT = 27;
 
 // 5^0 to 5^27, the powers that fit in 64 bits.
-constexpr auto SMALL_POWERS_OF_FIVE = [] {
+// Inline variables: one copy in the program, however many files use them.
+inline constexpr auto SMALL_POWERS_OF_FIVE = [] {
     std::array<std::uint64_t, EXACT_POWER_LIMIT + 1> powers{};
     powers[0] = 1;
     for (int i = 1; i <= EXACT_POWER_LIMIT; ++i)
@@ -31,7 +32,7 @@ constexpr int POWERS_OF_FIVE_HIGH = 308;
 
 // 5^q for every POWERS_OF_FIVE_STEP-th q from POWERS_OF_FIVE_LOW: (high:low + a fraction below
 // 1) × 2^exponent.
-constexpr PowerOfFive POWERS_OF_FIVE[] = {
+inline constexpr PowerOfFive POWERS_OF_FIVE[] = {
     {0xE1AFA13AFBD14D6D, 0x82189C09A3A1EC21, -973},   // 5^-364
     {0xE3E27A444D8D98B7, 0xFD1B1B2308169B25, -908},   // 5^-336
     {0xE61ACF033D1A45DF, 0x6FB92487298E33BD, -843},   // 5^-308
@@ -59,34 +60,39 @@ constexpr PowerOfFive POWERS_OF_FIVE[] = {
     {0x8E679C2F5E44FF8F, 0x570F09EAA7EA7648, 588},   // 5^308
 };
 
-// 5^-k for k = 1 to 27, at index k - 1: (high:low - a fraction below 1) × 2^exponent, where
-// -exponent - 127 is the bit length of 5^k.
-constexpr PowerOfFive RECIPROCALS_OF_FIVE[] = {
-    {0xCCCCCCCCCCCCCCCC, 0xCCCCCCCCCCCCCCCD, -130},   // 5^-1, rounded up
-    {0xA3D70A3D70A3D70A, 0x3D70A3D70A3D70A4, -132},   // 5^-2, rounded up
-    {0x83126E978D4FDF3B, 0x645A1CAC083126EA, -134},   // 5^-3, rounded up
-    {0xD1B71758E219652B, 0xD3C36113404EA4A9, -137},   // 5^-4, rounded up
-    {0xA7C5AC471B478423, 0x0FCF80DC33721D54, -139},   // 5^-5, rounded up
-    {0x8637BD05AF6C69B5, 0xA63F9A49C2C1B110, -141},   // 5^-6, rounded up
-    {0xD6BF94D5E57A42BC, 0x3D32907604691B4D, -144},   // 5^-7, rounded up
-    {0xABCC77118461CEFC, 0xFDC20D2B36BA7C3E, -146},   // 5^-8, rounded up
-    {0x89705F4136B4A597, 0x31680A88F8953031, -148},   // 5^-9, rounded up
-    {0xDBE6FECEBDEDD5BE, 0xB573440E5A884D1C, -151},   // 5^-10, rounded up
-    {0xAFEBFF0BCB24AAFE, 0xF78F69A51539D749, -153},   // 5^-11, rounded up
-    {0x8CBCCC096F5088CB, 0xF93F87B7442E45D4, -155},   // 5^-12, rounded up
-    {0xE12E13424BB40E13, 0x2865A5F206B06FBA, -158},   // 5^-13, rounded up
-    {0xB424DC35095CD80F, 0x538484C19EF38C95, -160},   // 5^-14, rounded up
-    {0x901D7CF73AB0ACD9, 0x0F9D37014BF60A11, -162},   // 5^-15, rounded up
-    {0xE69594BEC44DE15B, 0x4C2EBE687989A9B4, -165},   // 5^-16, rounded up
-    {0xB877AA3236A4B449, 0x09BEFEB9FAD487C3, -167},   // 5^-17, rounded up
-    {0x9392EE8E921D5D07, 0x3AFF322E62439FD0, -169},   // 5^-18, rounded up
-    {0xEC1E4A7DB69561A5, 0x2B31E9E3D06C32E6, -172},   // 5^-19, rounded up
-    {0xBCE5086492111AEA, 0x88F4BB1CA6BCF585, -174},   // 5^-20, rounded up
-    {0x971DA05074DA7BEE, 0xD3F6FC16EBCA5E04, -176},   // 5^-21, rounded up
-    {0xF1C90080BAF72CB1, 0x5324C68B12DD6339, -179},   // 5^-22, rounded up
-    {0xC16D9A0095928A27, 0x75B7053C0F178294, -181},   // 5^-23, rounded up
-    {0x9ABE14CD44753B52, 0xC4926A9672793543, -183},   // 5^-24, rounded up
-    {0xF79687AED3EEC551, 0x3A83DDBD83F52205, -186},   // 5^-25, rounded up
-    {0xC612062576589DDA, 0x95364AFE032A819E, -188},   // 5^-26, rounded up
-    {0x9E74D1B791E07E48, 0x775EA264CF55347E, -190},   // 5^-27, rounded up
+// 5^-k for k = 1 to 27, at index k - 1: (high:low - a fraction below 1) × 2^-(127 + b), with b
+// the bit length of 5^k.
+struct ReciprocalOfFive {
+    std::uint64_t high;
+    std::uint64_t low;
+};
+
+inline constexpr ReciprocalOfFive RECIPROCALS_OF_FIVE[] = {
+    {0xCCCCCCCCCCCCCCCC, 0xCCCCCCCCCCCCCCCD},   // 5^-1, rounded up
+    {0xA3D70A3D70A3D70A, 0x3D70A3D70A3D70A4},   // 5^-2, rounded up
+    {0x83126E978D4FDF3B, 0x645A1CAC083126EA},   // 5^-3, rounded up
+    {0xD1B71758E219652B, 0xD3C36113404EA4A9},   // 5^-4, rounded up
+    {0xA7C5AC471B478423, 0x0FCF80DC33721D54},   // 5^-5, rounded up
+    {0x8637BD05AF6C69B5, 0xA63F9A49C2C1B110},   // 5^-6, rounded up
+    {0xD6BF94D5E57A42BC, 0x3D32907604691B4D},   // 5^-7, rounded up
+    {0xABCC77118461CEFC, 0xFDC20D2B36BA7C3E},   // 5^-8, rounded up
+    {0x89705F4136B4A597, 0x31680A88F8953031},   // 5^-9, rounded up
+    {0xDBE6FECEBDEDD5BE, 0xB573440E5A884D1C},   // 5^-10, rounded up
+    {0xAFEBFF0BCB24AAFE, 0xF78F69A51539D749},   // 5^-11, rounded up
+    {0x8CBCCC096F5088CB, 0xF93F87B7442E45D4},   // 5^-12, rounded up
+    {0xE12E13424BB40E13, 0x2865A5F206B06FBA},   // 5^-13, rounded up
+    {0xB424DC35095CD80F, 0x538484C19EF38C95},   // 5^-14, rounded up
+    {0x901D7CF73AB0ACD9, 0x0F9D37014BF60A11},   // 5^-15, rounded up
+    {0xE69594BEC44DE15B, 0x4C2EBE687989A9B4},   // 5^-16, rounded up
+    {0xB877AA3236A4B449, 0x09BEFEB9FAD487C3},   // 5^-17, rounded up
+    {0x9392EE8E921D5D07, 0x3AFF322E62439FD0},   // 5^-18, rounded up
+    {0xEC1E4A7DB69561A5, 0x2B31E9E3D06C32E6},   // 5^-19, rounded up
+    {0xBCE5086492111AEA, 0x88F4BB1CA6BCF585},   // 5^-20, rounded up
+    {0x971DA05074DA7BEE, 0xD3F6FC16EBCA5E04},   // 5^-21, rounded up
+    {0xF1C90080BAF72CB1, 0x5324C68B12DD6339},   // 5^-22, rounded up
+    {0xC16D9A0095928A27, 0x75B7053C0F178294},   // 5^-23, rounded up
+    {0x9ABE14CD44753B52, 0xC4926A9672793543},   // 5^-24, rounded up
+    {0xF79687AED3EEC551, 0x3A83DDBD83F52205},   // 5^-25, rounded up
+    {0xC612062576589DDA, 0x95364AFE032A819E},   // 5^-26, rounded up
+    {0x9E74D1B791E07E48, 0x775EA264CF55347E},   // 5^-27, rounded up
 };
