@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "conversion/extended_value.h"
-#include "conversion/milliseconds_sum.h"
 #include "conversion/number_reading.h"
 #include "conversion/wide_integer.h"
 
@@ -18,19 +17,29 @@ namespace {
 const char MILLISECONDS_SUFFIX[] = "\x83\x7E\x83\x8A\x95\x62";    // ミリ秒
 const char OUT_OF_RANGE_LINE[] = "=\x94\xCD\x88\xCD\x8A\x4F";     // =範囲外
 
-}   // namespace
-
+// base + seconds × 1000, rounded once to a 64-bit significand and truncated toward zero, for
+// |base| < 2^53 and seconds the value of a double; nullopt outside the int32 range.
+//
+// seconds = S × 2^-fraction with S its 53-bit significand, so seconds × 1000 = P × 2^-fraction
+// with P = S × 1000 < 2^63, and the exact sum is (base × 2^fraction ± P) × 2^-fraction. With
+// 0 <= fraction <= 74 that is below 2^128: one fixed-point sum in 128 bits, rounded once.
+// Smaller seconds (fraction > 74, below 2^-11 once multiplied) are cut to 74 fraction bits, with
+// the bits cut off jammed into the lowest one: a non-zero base puts the sum's top at bit 73 or
+// above, so the guard bit lies at bit 9 or above, and the rounding comes out as for the exact
+// sum; with a zero base the sum truncates to 0 either way. Larger seconds (fraction < 0, at
+// least 2^53) and infinities give a sum beyond the int32 range, and NaN has no total.
 std::optional<std::int32_t> SumMilliseconds(std::int64_t base, ExtendedValue seconds)
 {
-    // seconds = S × 2^-fraction with S its 53-bit significand, so seconds × 1000 = S × 1000 ×
-    // 2^-fraction with S × 1000 < 2^63, and the exact sum is (base × 2^fraction ± S × 1000) ×
-    // 2^-fraction. With 0 <= fraction <= 74 and |base| < 2^53 that is below 2^128: one
-    // fixed-point sum in 128 bits, rounded once. Other seconds are below 2^-11 or far beyond
-    // the int32 range, and rare.
+    constexpr std::int64_t FRACTION_BITS = 74;
     std::int64_t fraction = seconds.significand != 0 ? -(std::int64_t{seconds.exponent} + 11) : 0;
-    if (seconds.kind != ExtendedValue::Kind::Finite || fraction < 0 || fraction > 74)
-        return SumMillisecondsGeneral(base, seconds);
-    U128 product = {0, (seconds.significand >> 11) * 1000};
+    if (seconds.kind != ExtendedValue::Kind::Finite || fraction < 0)
+        return std::nullopt;
+    std::uint64_t product = (seconds.significand >> 11) * 1000;
+    if (fraction > FRACTION_BITS) {
+        std::int64_t cut = fraction - FRACTION_BITS;
+        product = cut >= 64 ? 1 : (product >> cut) | ((product << (64 - cut)) != 0);
+        fraction = FRACTION_BITS;
+    }
     bool baseNegative = base < 0;
     std::uint64_t magnitude = baseNegative ? 0 - static_cast<std::uint64_t>(base)
                                            : static_cast<std::uint64_t>(base);
@@ -38,11 +47,11 @@ std::optional<std::int32_t> SumMilliseconds(std::int64_t base, ExtendedValue sec
     bool negative = seconds.negative;
     U128 sum;
     if (baseNegative == seconds.negative || magnitude == 0) {
-        sum = Add(scaledBase, product);
-    } else if (Less(scaledBase, product)) {
-        sum = Subtract(product, scaledBase);
+        sum = Add(scaledBase, {0, product});
+    } else if (Less(scaledBase, {0, product})) {
+        sum = Subtract({0, product}, scaledBase);
     } else {
-        sum = Subtract(scaledBase, product);
+        sum = Subtract(scaledBase, {0, product});
         negative = baseNegative;
     }
     // 0.7 is 0x3FE6666666666666 = 0.69999999999999995559...; times 1000 that is
@@ -51,6 +60,8 @@ std::optional<std::int32_t> SumMilliseconds(std::int64_t base, ExtendedValue sec
     // 3600700: the rounding depends on the size of the base, as the x87 unit's does.
     return TruncatedToInt32(RoundToExtended(negative, sum, -fraction, false));
 }
+
+}   // namespace
 
 std::optional<std::int32_t> TotalMilliseconds(const char* hoursText, const char* minutesText,
                                               const char* secondsText)

@@ -1,5 +1,5 @@
 // The extended format (a 64-bit significand, as the x87 80-bit type) in integers: its one
-// rounding routine, the double's precision and range inside it, and the arithmetic of the total.
+// rounding routine, the double's precision and range inside it, and truncation to int32.
 #pragma once
 
 #include <bit>
@@ -105,14 +105,6 @@ inline double ExtendedToDouble(ExtendedValue x)
     }
     return PackDouble(RoundToDoubleGeneral(x));
 }
-
-ExtendedValue ExtendedFromInt64(std::int64_t value);
-
-// x × factor, rounded to a 64-bit significand.
-ExtendedValue Multiply(ExtendedValue x, std::uint64_t factor);
-
-// a + b, rounded to a 64-bit significand.
-ExtendedValue Add(ExtendedValue a, ExtendedValue b);
 
 // The value truncated toward zero, or nullopt outside the int32 range (NaN and infinities too).
 inline std::optional<std::int32_t> TruncatedToInt32(ExtendedValue x)
