@@ -18,7 +18,7 @@ U128 PowerOfFiveBits(int power, std::int64_t* exponent)
     int offset = power - POWERS_OF_FIVE_LOW;
     const PowerOfFive& base = POWERS_OF_FIVE[offset / POWERS_OF_FIVE_STEP];
     int r = offset % POWERS_OF_FIVE_STEP;
-    *exponent = base.exponent;
+    *exponent = FloorLog2OfPowerOfFive(power - r) - 127;
     if (r == 0)
         return {base.high, base.low};
     U128 upper = Multiply64(base.high, SMALL_POWERS_OF_FIVE[r]);

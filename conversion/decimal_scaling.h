@@ -42,8 +42,8 @@ inline ExtendedValue MultiplyBySmallPowerOfTen(bool negative, std::uint64_t m, i
 // checks e × 5^k < 2^62 for every k (5^26 < 2^61; for 5^27, e × 5^27 < 2^61 too).
 inline ExtendedValue DivideBySmallPowerOfTen(bool negative, std::uint64_t m, int k)
 {
-    const ReciprocalOfFive& reciprocal = RECIPROCALS_OF_FIVE[k - 1];
-    int bits = (k * 149 >> 6) + 1;   // 149/64 lies just above log2 5: the bit length of 5^k, k <= 27
+    const PowerOfFive& reciprocal = RECIPROCALS_OF_FIVE[k - 1];
+    int bits = FloorLog2OfPowerOfFive(k) + 1;
     U128 high = Multiply64(m, reciprocal.high);
     U128 low = Multiply64(m, reciprocal.low);
     U128 top = Add(high, {0, low.hi});   // bits 64 to 191 of P

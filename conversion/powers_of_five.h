@@ -18,56 +18,55 @@ inline constexpr auto SMALL_POWERS_OF_FIVE = [] {
     return powers;
 }();
 
-// A power of five as a 128-bit significand: high:low × 2^exponent, with the top bit of high
-// set. Each table says how close that is.
+// A power of five 5^q as a 128-bit significand: high:low × 2^(FloorLog2OfPowerOfFive(q) - 127),
+// with the top bit of high set. Each table says how close that is.
 struct PowerOfFive {
     std::uint64_t high;
     std::uint64_t low;
-    std::int32_t exponent;
 };
+
+// floor(log2(5^q)): 152170 / 2^16 lies just above log2 5, close enough for every |q| <= 400.
+constexpr int FloorLog2OfPowerOfFive(int q)
+{
+    return (q * 152170) >> 16;
+}
 
 constexpr int POWERS_OF_FIVE_STEP = 28;
 constexpr int POWERS_OF_FIVE_LOW = -364;
 constexpr int POWERS_OF_FIVE_HIGH = 308;
 
-// 5^q for every POWERS_OF_FIVE_STEP-th q from POWERS_OF_FIVE_LOW: (high:low + a fraction below
-// 1) × 2^exponent.
+// 5^q for every POWERS_OF_FIVE_STEP-th q from POWERS_OF_FIVE_LOW, short of it by less than one
+// unit of low.
 inline constexpr PowerOfFive POWERS_OF_FIVE[] = {
-    {0xE1AFA13AFBD14D6D, 0x82189C09A3A1EC21, -973},   // 5^-364
-    {0xE3E27A444D8D98B7, 0xFD1B1B2308169B25, -908},   // 5^-336
-    {0xE61ACF033D1A45DF, 0x6FB92487298E33BD, -843},   // 5^-308
-    {0xE858AD248F5C22C9, 0xD1B3400F8F9CFF68, -778},   // 5^-280
-    {0xEA9C227723EE8BCB, 0x465E15A979C1CADC, -713},   // 5^-252
-    {0xECE53CEC4A314EBD, 0xA4F8BF5635246428, -648},   // 5^-224
-    {0xEF340A98172AACE4, 0x86FB897116C87C34, -583},   // 5^-196
-    {0xF18899B1BC3F8CA1, 0xDC44E6C3CB279AC1, -518},   // 5^-168
-    {0xF3E2F893DEC3F126, 0x5A89DBA3C3EFCCFA, -453},   // 5^-140
-    {0xF64335BCF065D37D, 0x4D4617B5FF4A16D5, -388},   // 5^-112
-    {0xF8A95FCF88747D94, 0x75A44C6397CE912A, -323},   // 5^-84
-    {0xFB158592BE068D2E, 0xEED6E2F0F0D56712, -258},   // 5^-56
-    {0xFD87B5F28300CA0D, 0x8BCA9D6E188853FC, -193},   // 5^-28
-    {0x8000000000000000, 0x0000000000000000, -127},   // 5^0
-    {0x813F3978F8940984, 0x4000000000000000, -62},   // 5^28
-    {0x82818F1281ED449F, 0xBFF8F10E7A8921A4, 3},   // 5^56
-    {0x83C7088E1AAB65DB, 0x792667C6DA79E0FA, 68},   // 5^84
-    {0x850FADC09923329E, 0x03E2CF6BC604DDB0, 133},   // 5^112
-    {0x865B86925B9BC5C2, 0x0B8A2392BA45A9B2, 198},   // 5^140
-    {0x87AA9AFF79042286, 0x90FB44D2F05D0842, 263},   // 5^168
-    {0x88FCF317F22241E2, 0x441FECE3BDF81F03, 328},   // 5^196
-    {0x8A5296FFE33CC92F, 0x82BD6B70D99AAA6F, 393},   // 5^224
-    {0x8BAB8EEFB6409C1A, 0x1AD089B6C2F7548E, 458},   // 5^252
-    {0x8D07E33455637EB2, 0xDB0B487B6423E1E8, 523},   // 5^280
-    {0x8E679C2F5E44FF8F, 0x570F09EAA7EA7648, 588},   // 5^308
+    {0xE1AFA13AFBD14D6D, 0x82189C09A3A1EC21},   // 5^-364
+    {0xE3E27A444D8D98B7, 0xFD1B1B2308169B25},   // 5^-336
+    {0xE61ACF033D1A45DF, 0x6FB92487298E33BD},   // 5^-308
+    {0xE858AD248F5C22C9, 0xD1B3400F8F9CFF68},   // 5^-280
+    {0xEA9C227723EE8BCB, 0x465E15A979C1CADC},   // 5^-252
+    {0xECE53CEC4A314EBD, 0xA4F8BF5635246428},   // 5^-224
+    {0xEF340A98172AACE4, 0x86FB897116C87C34},   // 5^-196
+    {0xF18899B1BC3F8CA1, 0xDC44E6C3CB279AC1},   // 5^-168
+    {0xF3E2F893DEC3F126, 0x5A89DBA3C3EFCCFA},   // 5^-140
+    {0xF64335BCF065D37D, 0x4D4617B5FF4A16D5},   // 5^-112
+    {0xF8A95FCF88747D94, 0x75A44C6397CE912A},   // 5^-84
+    {0xFB158592BE068D2E, 0xEED6E2F0F0D56712},   // 5^-56
+    {0xFD87B5F28300CA0D, 0x8BCA9D6E188853FC},   // 5^-28
+    {0x8000000000000000, 0x0000000000000000},   // 5^0
+    {0x813F3978F8940984, 0x4000000000000000},   // 5^28
+    {0x82818F1281ED449F, 0xBFF8F10E7A8921A4},   // 5^56
+    {0x83C7088E1AAB65DB, 0x792667C6DA79E0FA},   // 5^84
+    {0x850FADC09923329E, 0x03E2CF6BC604DDB0},   // 5^112
+    {0x865B86925B9BC5C2, 0x0B8A2392BA45A9B2},   // 5^140
+    {0x87AA9AFF79042286, 0x90FB44D2F05D0842},   // 5^168
+    {0x88FCF317F22241E2, 0x441FECE3BDF81F03},   // 5^196
+    {0x8A5296FFE33CC92F, 0x82BD6B70D99AAA6F},   // 5^224
+    {0x8BAB8EEFB6409C1A, 0x1AD089B6C2F7548E},   // 5^252
+    {0x8D07E33455637EB2, 0xDB0B487B6423E1E8},   // 5^280
+    {0x8E679C2F5E44FF8F, 0x570F09EAA7EA7648},   // 5^308
 };
 
-// 5^-k for k = 1 to 27, at index k - 1: (high:low - a fraction below 1) × 2^-(127 + b), with b
-// the bit length of 5^k.
-struct ReciprocalOfFive {
-    std::uint64_t high;
-    std::uint64_t low;
-};
-
-inline constexpr ReciprocalOfFive RECIPROCALS_OF_FIVE[] = {
+// 5^-k for k = 1 to 27, at index k - 1, above it by less than one unit of low.
+inline constexpr PowerOfFive RECIPROCALS_OF_FIVE[] = {
     {0xCCCCCCCCCCCCCCCC, 0xCCCCCCCCCCCCCCCD},   // 5^-1, rounded up
     {0xA3D70A3D70A3D70A, 0x3D70A3D70A3D70A4},   // 5^-2, rounded up
     {0x83126E978D4FDF3B, 0x645A1CAC083126EA},   // 5^-3, rounded up
