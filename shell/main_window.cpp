@@ -3,10 +3,12 @@
 
 #include "shell/startup.h"
 
-char HoursText[TEXT_BUFFER_SIZE] = "0";
-char MinutesText[TEXT_BUFFER_SIZE] = "0";
-char SecondsText[TEXT_BUFFER_SIZE] = "0";
-char ResultText[TEXT_BUFFER_SIZE] = "=0\x83\x7E\x83\x8A\x95\x62";   // =0ミリ秒
+// Zero-filled, the four buffers take no room in the program's file; WM_CREATE gives them their
+// first texts, "0" and "=0ミリ秒", before anything reads them.
+char HoursText[TEXT_BUFFER_SIZE];
+char MinutesText[TEXT_BUFFER_SIZE];
+char SecondsText[TEXT_BUFFER_SIZE];
+char ResultText[TEXT_BUFFER_SIZE];
 
 static HWND HoursEdit;
 static HWND MinutesEdit;
@@ -48,6 +50,11 @@ static const PaintedText PaintedTexts[] = {
 
 static void CreateControls(HWND window)
 {
+    for (char* text : { HoursText, MinutesText, SecondsText }) {
+        text[0] = '0';
+        text[1] = '\0';
+    }
+    FormatResultText(0, ResultText);
     for (const ControlRow& row : Controls) {
         HWND control = CreateWindowExA(0, row.className, row.text, row.style, row.x, row.y, row.width,
                                        row.height, window, (HMENU)(INT_PTR)row.id, AppInstance, NULL);
