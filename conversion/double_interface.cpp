@@ -1,8 +1,9 @@
 // The core's interface in doubles: TextToNumber, a double's exact value, and truncation with
 // saturation. The program itself calls none of them, so they have a file of their own that the
 // linker leaves out of it; the tests and other callers have them all the same.
-#include "conversion/duration_conversion.h"
+#include "conversion/double_interface.h"
 
+#include "conversion/duration_conversion.h"
 #include "conversion/extended_value.h"
 #include "conversion/number_reading.h"
 

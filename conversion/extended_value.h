@@ -88,24 +88,6 @@ inline ExtendedValue RoundToDouble(ExtendedValue x)
     return RoundToDoubleGeneral(x);
 }
 
-// The bits of the double that x holds exactly, as RoundToDouble leaves it.
-double PackDouble(ExtendedValue x);
-
-// The double nearest x: RoundToDouble and PackDouble in one step on the common path.
-inline double ExtendedToDouble(ExtendedValue x)
-{
-    std::int64_t top = std::int64_t{x.exponent} + 63;
-    if (x.significand != 0 && x.kind == ExtendedValue::Kind::Finite && top >= -1022 && top < 1023) {
-        std::uint64_t kept = RoundNearestEven(x.significand >> 11, (x.significand >> 10) & 1,
-                                              (x.significand & 0x3FF) != 0);
-        // The significand's leading bit adds one to the biased exponent, top + 1022, and a
-        // carry of the rounding to 2^53 adds one more: the next binade.
-        std::uint64_t sign = std::uint64_t{x.negative} << 63;
-        return std::bit_cast<double>(sign | ((static_cast<std::uint64_t>(top + 1022) << 52) + kept));
-    }
-    return PackDouble(RoundToDoubleGeneral(x));
-}
-
 // The value truncated toward zero, or nullopt outside the int32 range (NaN and infinities too).
 inline std::optional<std::int32_t> TruncatedToInt32(ExtendedValue x)
 {

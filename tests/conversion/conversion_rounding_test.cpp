@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <random>
 
+#include "conversion/double_interface.h"
 #include "conversion/extended_value.h"
 
 namespace {
