@@ -78,6 +78,8 @@ inline ExtendedValue RoundToDouble(ExtendedValue x)
     // A zero (exponent 0) goes through unchanged.
     std::int64_t top = std::int64_t{x.exponent} + 63;
     if (x.kind == ExtendedValue::Kind::Finite && top >= -1022 && top < 1023) {
+        if ((x.significand & 0x7FF) == 0)   // already a double's: whole numbers, 0.5, zeros
+            return x;
         std::uint64_t kept = RoundNearestEven(x.significand >> 11, (x.significand >> 10) & 1,
                                               (x.significand & 0x3FF) != 0);
         int carry = static_cast<int>(kept >> 53);   // rounded up to 2^53
