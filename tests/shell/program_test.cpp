@@ -179,6 +179,21 @@ TEST_CASE("the show state of the start reaches ShowWindow")
     }
 }
 
+TEST_CASE("the program unpacked from its zip shows the sample's total and ends with 0 when closed")
+{
+    // 0 h 0 min 0.7 s: the README's example of the last millisecond, 699.99999999999995559... ms.
+    static const char* const texts[3] = { "0", "0", "0.7" };
+    static const char expected[] = "=699\x83\x7E\x83\x8A\x95\x62";   // =699ミリ秒
+    Program program;
+    HWND window = WaitForWindow(program.Id(), design::CLASS_NAME);
+    REQUIRE(window != nullptr);
+    for (int i = 0; i < 3; ++i)
+        TypeInto(program, Control(window, i), texts[i]);
+    Click(Control(window, design::BUTTON_INDEX));
+    CheckPicture(window, expected);
+    CheckClosesWithZero(program, window);
+}
+
 namespace {
 
 std::string ResourceName(LPCSTR name)
