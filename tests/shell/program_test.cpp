@@ -179,6 +179,21 @@ TEST_CASE("the show state of the start reaches ShowWindow")
     }
 }
 
+TEST_CASE("the program unpacked from its zip shows the sample's total and ends with 0 when closed")
+{
+    // 0 h 0 min 0.7 s: the README's example of the last millisecond, 699.99999999999995559... ms.
+    static const char* const texts[3] = { "0", "0", "0.7" };
+    static const char expected[] = "=699\x83\x7E\x83\x8A\x95\x62";   // =699ミリ秒
+    Program program;
+    HWND window = WaitForWindow(program.Id(), design::CLASS_NAME);
+    REQUIRE(window != nullptr);
+    for (int i = 0; i < 3; ++i)
+        TypeInto(program, Control(window, i), texts[i]);
+    Click(Control(window, design::BUTTON_INDEX));
+    CheckPicture(window, expected);
+    CheckClosesWithZero(program, window);
+}
+
 namespace {
 
 std::string ResourceName(LPCSTR name)
@@ -186,42 +201,42 @@ std::string ResourceName(LPCSTR name)
     return IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name)) : std::string(name);
 }
 
+BOOL CALLBACK CollectType(HMODULE, LPSTR type, LONG_PTR list)
+{
+    reinterpret_cast<std::vector<std::string>*>(list)->push_back(ResourceName(type));
+    return TRUE;
+}
+
+BOOL CALLBACK CollectName(HMODULE, LPCSTR, LPSTR name, LONG_PTR list)
+{
+    reinterpret_cast<std::vector<std::string>*>(list)->push_back(ResourceName(name));
+    return TRUE;
+}
+
+BOOL CALLBACK CollectLanguage(HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR list)
+{
+    reinterpret_cast<std::vector<WORD>*>(list)->push_back(language);
+    return TRUE;
+}
+
 std::vector<std::string> ResourceTypes(HMODULE module)
 {
     std::vector<std::string> types;
-    EnumResourceTypesA(
-        module,
-        [](HMODULE, LPSTR type, LONG_PTR list) -> BOOL {
-            reinterpret_cast<std::vector<std::string>*>(list)->push_back(ResourceName(type));
-            return TRUE;
-        },
-        reinterpret_cast<LONG_PTR>(&types));
+    EnumResourceTypesA(module, CollectType, reinterpret_cast<LONG_PTR>(&types));
     return types;
 }
 
 std::vector<std::string> ResourceNames(HMODULE module, LPCSTR type)
 {
     std::vector<std::string> names;
-    EnumResourceNamesA(
-        module, type,
-        [](HMODULE, LPCSTR, LPSTR name, LONG_PTR list) -> BOOL {
-            reinterpret_cast<std::vector<std::string>*>(list)->push_back(ResourceName(name));
-            return TRUE;
-        },
-        reinterpret_cast<LONG_PTR>(&names));
+    EnumResourceNamesA(module, type, CollectName, reinterpret_cast<LONG_PTR>(&names));
     return names;
 }
 
 std::vector<WORD> ResourceLanguages(HMODULE module, LPCSTR type, LPCSTR name)
 {
     std::vector<WORD> languages;
-    EnumResourceLanguagesA(
-        module, type, name,
-        [](HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR list) -> BOOL {
-            reinterpret_cast<std::vector<WORD>*>(list)->push_back(language);
-            return TRUE;
-        },
-        reinterpret_cast<LONG_PTR>(&languages));
+    EnumResourceLanguagesA(module, type, name, CollectLanguage, reinterpret_cast<LONG_PTR>(&languages));
     return languages;
 }
 

@@ -150,25 +150,28 @@ std::string ClassOf(HWND window)
     return name;
 }
 
+struct WindowSearch {
+    const char* className;
+    DWORD processId;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectWindowOfClass(HWND window, LPARAM parameter)
+{
+    WindowSearch& s = *reinterpret_cast<WindowSearch*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if ((s.processId == 0 || owner == s.processId) && lstrcmpiA(ClassOf(window).c_str(), s.className) == 0)
+        s.found.push_back(window);
+    return TRUE;
+}
+
 }
 
 std::vector<HWND> TopLevelWindows(const char* className, DWORD processId)
 {
-    struct Search {
-        const char* className;
-        DWORD processId;
-        std::vector<HWND> found;
-    } search{ className, processId, {} };
-    EnumWindows(
-        [](HWND window, LPARAM parameter) -> BOOL {
-            Search& s = *reinterpret_cast<Search*>(parameter);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if ((s.processId == 0 || owner == s.processId) && lstrcmpiA(ClassOf(window).c_str(), s.className) == 0)
-                s.found.push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    WindowSearch search{ className, processId, {} };
+    EnumWindows(CollectWindowOfClass, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -257,12 +260,15 @@ HWND FocusOf(const Program& program)
 
 // The caption that the system gives a message box without one of its own, from a box shown here
 // once.
+DWORD WINAPI ShowUntitledMessageBox(void*)
+{
+    return MessageBoxA(nullptr, "", nullptr, MB_OK);
+}
+
 std::string DefaultMessageBoxCaption()
 {
     static const std::string caption = [] {
-        HANDLE thread = CreateThread(
-            nullptr, 0, [](void*) -> DWORD { return MessageBoxA(nullptr, "", nullptr, MB_OK); }, nullptr, 0,
-            nullptr);
+        HANDLE thread = CreateThread(nullptr, 0, ShowUntitledMessageBox, nullptr, 0, nullptr);
         HWND box = WaitForWindow(GetCurrentProcessId(), "#32770");
         char text[128] = "";
         GetWindowTextA(box, text, sizeof text);

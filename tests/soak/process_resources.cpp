@@ -3,6 +3,7 @@
 
 #include <winternl.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -52,26 +53,69 @@ std::int64_t WindowsOf(DWORD processId)
     return windows.count;
 }
 
-// The layout of a 64-bit process's GDI handle table, as the PEB's GdiSharedHandleTable points to
-// it: 65,536 entries of 24 bytes, the object's type in the byte at offset 14. Wine keeps every
-// GDI object of the process there (stock objects included) and sets the type to 0 when the object
-// is deleted, so the entries with a non-zero type are the live objects.
-constexpr std::size_t PEB_GDI_HANDLE_TABLE_OFFSET = 0xF8;
+// The GDI handle table: 65,536 entries of 24 bytes, the object's type in the byte at offset 14.
+// Wine keeps every GDI object of the process there (stock objects included) and sets the type to
+// 0 when the object is deleted, so the entries with a non-zero type are the live objects. The
+// table hangs off the 64-bit PEB (GdiSharedHandleTable), also for a 32-bit process: under WoW64
+// the 32-bit PEB's field stays empty, and the way to the 64-bit PEB is the thread's 32-bit TEB,
+// whose GdiBatchCount holds the address of its 64-bit TEB. The program and the tests that
+// measure it are built for the same word size.
+constexpr std::size_t PEB64_GDI_HANDLE_TABLE_OFFSET = 0xF8;
+constexpr std::size_t TEB32_GDI_BATCH_COUNT_OFFSET = 0xF70;
+constexpr std::size_t TEB64_PEB_OFFSET = 0x60;
 constexpr std::size_t GDI_HANDLE_COUNT = 0x10000;
 constexpr std::size_t GDI_ENTRY_SIZE = 24;
 constexpr std::size_t GDI_ENTRY_TYPE_OFFSET = 14;
 
-std::int64_t GdiObjectsOf(HANDLE process)
+// Reads an address of `size` bytes (4 or 8) in the other process; 0 if it cannot, or if the
+// address lies beyond what this process can reach.
+std::uintptr_t ReadAddress(HANDLE process, std::uintptr_t at, std::size_t size)
 {
-    PROCESS_BASIC_INFORMATION basic = {};
-    if (NtQueryInformationProcess(process, ProcessBasicInformation, &basic, sizeof basic, nullptr) != 0)
-        return -1;
-    const char* table = nullptr;
-    const char* field = reinterpret_cast<const char*>(basic.PebBaseAddress) + PEB_GDI_HANDLE_TABLE_OFFSET;
-    if (!ReadProcessMemory(process, field, &table, sizeof table, nullptr) || !table)
+    std::uint64_t value = 0;   // little-endian: a 4-byte read fills the low half
+    if (!ReadProcessMemory(process, reinterpret_cast<const void*>(at), &value, size, nullptr) ||
+        value > UINTPTR_MAX)
+        return 0;
+    return static_cast<std::uintptr_t>(value);
+}
+
+struct ThreadBasics {
+    NTSTATUS exitStatus;
+    void* tebBaseAddress;
+    CLIENT_ID clientId;
+    KAFFINITY affinityMask;
+    LONG priority;
+    LONG basePriority;
+};
+
+std::uintptr_t Peb64Of(HANDLE process, DWORD threadId)
+{
+    if constexpr (sizeof(void*) == 8) {
+        PROCESS_BASIC_INFORMATION basic = {};
+        if (NtQueryInformationProcess(process, ProcessBasicInformation, &basic, sizeof basic, nullptr) != 0)
+            return 0;
+        return reinterpret_cast<std::uintptr_t>(basic.PebBaseAddress);
+    }
+    HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, threadId);
+    if (!thread)
+        return 0;
+    ThreadBasics basic = {};
+    const NTSTATUS status = NtQueryInformationThread(thread, ThreadBasicInformation, &basic, sizeof basic, nullptr);
+    CloseHandle(thread);
+    if (status != 0)
+        return 0;
+    const std::uintptr_t teb64 =
+        ReadAddress(process, reinterpret_cast<std::uintptr_t>(basic.tebBaseAddress) + TEB32_GDI_BATCH_COUNT_OFFSET, 4);
+    return teb64 ? ReadAddress(process, teb64 + TEB64_PEB_OFFSET, 8) : 0;
+}
+
+std::int64_t GdiObjectsOf(HANDLE process, DWORD threadId)
+{
+    const std::uintptr_t peb = Peb64Of(process, threadId);
+    const std::uintptr_t table = peb ? ReadAddress(process, peb + PEB64_GDI_HANDLE_TABLE_OFFSET, 8) : 0;
+    if (!table)
         return -1;
     std::vector<unsigned char> entries(GDI_HANDLE_COUNT * GDI_ENTRY_SIZE);
-    if (!ReadProcessMemory(process, table, entries.data(), entries.size(), nullptr))
+    if (!ReadProcessMemory(process, reinterpret_cast<const void*>(table), entries.data(), entries.size(), nullptr))
         return -1;
     std::int64_t count = 0;
     for (std::size_t i = 0; i < GDI_HANDLE_COUNT; ++i)
@@ -93,9 +137,9 @@ const Signal SIGNALS[] = {
 
 }
 
-ProcessResources MeasureResources(HANDLE process, DWORD processId)
+ProcessResources MeasureResources(HANDLE process, DWORD processId, DWORD threadId)
 {
-    return { CommittedPrivateBytes(process), WindowsOf(processId), GdiObjectsOf(process) };
+    return { CommittedPrivateBytes(process), WindowsOf(processId), GdiObjectsOf(process, threadId) };
 }
 
 std::string GrowthBeyondBounds(const ProcessResources& warm, const ProcessResources& end)

@@ -14,8 +14,9 @@ struct ProcessResources {
     std::int64_t gdiObjects = 0;     // entries in use in the process's GDI handle table
 };
 
-// The process handle needs PROCESS_QUERY_INFORMATION and PROCESS_VM_READ.
-ProcessResources MeasureResources(HANDLE process, DWORD processId);
+// The process handle needs PROCESS_QUERY_INFORMATION and PROCESS_VM_READ; the thread is one of
+// the process's, alive.
+ProcessResources MeasureResources(HANDLE process, DWORD processId, DWORD threadId);
 
 // A soak's verdict on the growth from `warm` (after the warm-up) to `end`: the signals that grew
 // beyond their bound, each with its figures; empty when all stayed flat.

@@ -127,11 +127,11 @@ struct SoakFigures {
 SoakFigures PressAgainAndAgain(const Program& program, HWND window, int presses, bool checkLines)
 {
     SoakFigures figures;
-    figures.start = MeasureResources(program.Handle(), program.Id());
+    figures.start = MeasureResources(program.Handle(), program.Id(), program.ThreadId());
     std::string previous = design::INITIAL_LINE;
     for (int press = 0; press < presses; ++press) {
         if (press == WARM_UP)
-            figures.warm = MeasureResources(program.Handle(), program.Id());
+            figures.warm = MeasureResources(program.Handle(), program.Id(), program.ThreadId());
         const Texts texts = TextsForPress(press);
         SetTexts(window, texts);
         PressCalculate(window);
@@ -143,7 +143,7 @@ SoakFigures PressAgainAndAgain(const Program& program, HWND window, int presses,
             REQUIRE_MESSAGE(WaitForClientPicture(window, line.c_str(), difference), "press " << press << ": " << difference);
         }
     }
-    figures.end = MeasureResources(program.Handle(), program.Id());
+    figures.end = MeasureResources(program.Handle(), program.Id(), program.ThreadId());
     MESSAGE("start: " << Describe(figures.start) << "\nafter " << WARM_UP << " presses: " << Describe(figures.warm)
                       << "\nafter " << presses << " presses: " << Describe(figures.end));
     return figures;
