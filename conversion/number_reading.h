@@ -34,8 +34,9 @@ struct Mantissa {
 // Zeros after the point and before the first significant digit move the point.
 Mantissa LongMantissa(const unsigned char* p, const unsigned char* end);
 
-// The reading rule, up to the value rounded to a 64-bit significand. Inline where it is used,
-// so that no call and no packing of the value into registers is paid on the common path.
+// The reading rule, up to the value rounded to a 64-bit significand. In the header, so that each
+// entry point can have it in place: TextToNumber takes it in whole, and the total, which reads
+// three texts, shares one copy of it beside its own code.
 inline ExtendedValue ReadExtended(const char* text)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
