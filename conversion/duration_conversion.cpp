@@ -66,12 +66,16 @@ std::optional<std::int32_t> SumMilliseconds(std::int64_t base, ExtendedValue sec
 std::optional<std::int32_t> TotalMilliseconds(const char* hoursText, const char* minutesText,
                                               const char* secondsText)
 {
-    std::optional<std::int32_t> hours = TruncatedToInt32(ReadNumber(hoursText));
-    std::optional<std::int32_t> minutes = TruncatedToInt32(ReadNumber(minutesText));
-    if (!hours || !minutes)
-        return std::nullopt;
-    // Exact in 64 bits: |base| < 2^31 × 3,660,000 < 2^53.
-    std::int64_t base = std::int64_t{*hours} * 3600000 + std::int64_t{*minutes} * 60000;
+    // Milliseconds per hour and per minute. |base| < 2^31 × 3,660,000 < 2^53: exact in 64 bits.
+    static constexpr std::int64_t UNIT_MILLISECONDS[] = {3600000, 60000};
+    const char* const wholeUnits[] = {hoursText, minutesText};
+    std::int64_t base = 0;
+    for (int i = 0; i < 2; ++i) {
+        std::optional<std::int32_t> units = TruncatedToInt32(ReadNumber(wholeUnits[i]));
+        if (!units)
+            return std::nullopt;
+        base += *units * UNIT_MILLISECONDS[i];
+    }
     return SumMilliseconds(base, ReadNumber(secondsText));
 }
 
