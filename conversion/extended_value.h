@@ -75,7 +75,6 @@ inline ExtendedValue RoundToDouble(ExtendedValue x)
 {
     // The value lies in [2^top, 2^(top+1)). Between 2^-1022 and 2^1023, even after a carry into
     // the next binade, a double keeps the top 53 of the 64 bits: no subnormal, no overflow.
-    // A zero (exponent 0) goes through unchanged.
     std::int64_t top = std::int64_t{x.exponent} + 63;
     if (x.kind == ExtendedValue::Kind::Finite && top >= -1022 && top < 1023) {
         if ((x.significand & 0x7FF) == 0)   // already a double's: whole numbers, 0.5, zeros
