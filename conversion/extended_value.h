@@ -15,7 +15,9 @@
 // may carry into one more bit.
 inline std::uint64_t RoundNearestEven(std::uint64_t kept, bool guard, bool sticky)
 {
-    return kept + (guard && (sticky || (kept & 1)));
+    // Bitwise, not && and ||: whether a value rounds up follows no pattern that a branch
+    // predictor could learn, over many values.
+    return kept + (guard & (sticky | (kept & 1)));
 }
 
 inline ExtendedValue Zero(bool negative)

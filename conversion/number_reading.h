@@ -34,10 +34,19 @@ struct Mantissa {
 // Zeros after the point and before the first significant digit move the point.
 Mantissa LongMantissa(const unsigned char* p, const unsigned char* end);
 
-// The reading rule, up to the value rounded to a 64-bit significand. In the header, so that each
-// entry point can have it in place: TextToNumber takes it in whole, and the total, which reads
-// three texts, shares one copy of it beside its own code.
-inline ExtendedValue ReadExtended(const char* text)
+// The number of a text as the reading rule finds it, before any rounding: (-1)^negative ×
+// m × 10^power, or an infinity or NaN of that sign.
+struct DecimalNumber {
+    ExtendedValue::Kind kind;
+    bool negative;
+    std::uint64_t m;        // 0 for a zero, and for a text that holds no number (then positive)
+    std::int64_t power;
+};
+
+// The reading rule, up to the decimal number. In the header, so that each entry point can have it
+// in place: TextToNumber takes it in whole, and the total, which reads three texts, shares one
+// copy of it beside its own code.
+inline DecimalNumber ReadDecimal(const char* text)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     bool negative = false;
@@ -50,9 +59,9 @@ inline ExtendedValue ReadExtended(const char* text)
             ++p;
             // Only right after an explicit sign, and only in upper case.
             if (p[0] == 'I' && p[1] == 'N' && p[2] == 'F')
-                return Special(ExtendedValue::Kind::Infinity, negative);
+                return {ExtendedValue::Kind::Infinity, negative, 0, 0};
             if (p[0] == 'N' && p[1] == 'A' && p[2] == 'N')
-                return Special(ExtendedValue::Kind::NaN, negative);
+                return {ExtendedValue::Kind::NaN, negative, 0, 0};
         }
     }
 
@@ -73,7 +82,7 @@ inline ExtendedValue ReadExtended(const char* text)
     std::uint64_t digits = static_cast<std::uint64_t>(p - mantissa) - (point ? 1 : 0);
     if (digits - 1 >= SIGNIFICANT_DIGITS) {
         if (digits == 0)
-            return Zero(false);   // no digit: no number, +0 whatever the sign
+            return {ExtendedValue::Kind::Finite, false, 0, 0};   // no digit: no number, +0 whatever the sign
         Mantissa longMantissa = LongMantissa(mantissa, p);
         m = longMantissa.m;
         power = longMantissa.power;
@@ -94,10 +103,23 @@ inline ExtendedValue ReadExtended(const char* text)
                 exponent = exponent * 10 + static_cast<std::int64_t>(digit);
         power += negativeExponent ? -exponent : exponent;
     }
+    return {ExtendedValue::Kind::Finite, negative, m, power};
+}
 
-    if (m == 0)
-        return Zero(negative);
-    return ScaleDecimal(negative, m, power);
+// The decimal number rounded once to a 64-bit significand.
+inline ExtendedValue ExtendedFromDecimal(DecimalNumber number)
+{
+    if (number.kind != ExtendedValue::Kind::Finite)
+        return Special(number.kind, number.negative);
+    if (number.m == 0)
+        return Zero(number.negative);
+    return ScaleDecimal(number.negative, number.m, number.power);
+}
+
+// The reading rule, up to the value rounded to a 64-bit significand.
+inline ExtendedValue ReadExtended(const char* text)
+{
+    return ExtendedFromDecimal(ReadDecimal(text));
 }
 
 // The double that TextToNumber gives for the text, held in the extended format, so that the
