@@ -1,0 +1,122 @@
+// Writes COUNT lines of durations as people type them ("0 5 12.25", "1 30 0", "0 0 -0.5"), the
+// same bytes on every machine for one seed: the input that scripts/bench-cli times the
+// command-line program on.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// splitmix64: our own generator, so that no library's choice of algorithm changes the file.
+std::uint64_t State;
+
+std::uint64_t NextRandom()
+{
+    std::uint64_t z = (State += 0x9E3779B97F4A7C15u);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    return z ^ (z >> 31);
+}
+
+// A value in 0 .. count-1. The bias of the modulo is below 2^-56 for these small counts.
+unsigned Below(unsigned count)
+{
+    return static_cast<unsigned>(NextRandom() % count);
+}
+
+char* PutUnsigned(char* out, unsigned value)
+{
+    char digits[10];
+    int length = 0;
+    do {
+        digits[length++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (length > 0)
+        *out++ = digits[--length];
+    return out;
+}
+
+// Hours are mostly none or a few; a whole day or more is rare.
+unsigned TypedHours()
+{
+    unsigned share = Below(100);
+    if (share < 50)
+        return 0;
+    if (share < 80)
+        return 1 + Below(9);
+    if (share < 95)
+        return 10 + Below(14);
+    return 24 + Below(76);
+}
+
+// Seconds with no decimals, or one, two or three, as a stopwatch or a person gives them; one
+// line in 64 is negative, a correction typed as "-0.5" or "-3".
+char* PutTypedSeconds(char* out)
+{
+    if (Below(64) == 0) {
+        *out++ = '-';
+        out = PutUnsigned(out, Below(10));
+    } else {
+        out = PutUnsigned(out, Below(60));
+    }
+    unsigned decimals = Below(4);
+    if (decimals > 0) {
+        *out++ = '.';
+        static const unsigned SCALE[] = {1, 10, 100, 1000};
+        unsigned fraction = Below(SCALE[decimals]);
+        for (unsigned place = SCALE[decimals] / 10; place > 0; place /= 10)
+            *out++ = static_cast<char>('0' + fraction / place % 10);
+    }
+    return out;
+}
+
+constexpr std::size_t BLOCK_SIZE = 1 << 16;
+constexpr std::size_t LONGEST_LINE = 32;   // "99 59 -9.999\n" is 13 bytes
+
+}   // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3 || argc > 4) {
+        std::fprintf(stderr, "Usage: duration_lines COUNT FILE [SEED]\n");
+        return 2;
+    }
+    char* end;
+    errno = 0;
+    std::uint64_t count = std::strtoull(argv[1], &end, 10);
+    if (errno != 0 || *end != '\0' || argv[1][0] == '-') {
+        std::fprintf(stderr, "duration_lines: %s: not a line count\n", argv[1]);
+        return 2;
+    }
+    State = argc == 4 ? std::strtoull(argv[3], nullptr, 10) : 1;
+    std::FILE* file = std::fopen(argv[2], "wb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "duration_lines: %s: %s\n", argv[2], std::strerror(errno));
+        return 2;
+    }
+
+    static char block[BLOCK_SIZE];
+    char* out = block;
+    for (std::uint64_t line = 0; line < count; ++line) {
+        out = PutUnsigned(out, TypedHours());
+        *out++ = ' ';
+        out = PutUnsigned(out, Below(60));
+        *out++ = ' ';
+        out = PutTypedSeconds(out);
+        *out++ = '\n';
+        if (static_cast<std::size_t>(out - block) > BLOCK_SIZE - LONGEST_LINE) {
+            std::fwrite(block, 1, static_cast<std::size_t>(out - block), file);
+            out = block;
+        }
+    }
+    std::fwrite(block, 1, static_cast<std::size_t>(out - block), file);
+    bool failed = std::ferror(file) != 0;
+    if (std::fclose(file) != 0 || failed) {   // a full disk shows at a write or at the close
+        std::fprintf(stderr, "duration_lines: %s: %s\n", argv[2], std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
