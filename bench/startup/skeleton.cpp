@@ -1,5 +1,5 @@
 // What the program's start-up is measured against: a bare Win32 program with one empty window of
-// the same size, built with the same toolchain and flags.
+// the same size, built with the same toolchain and flags, and the same version block.
 #include <windows.h>
 
 static LRESULT CALLBACK SkeletonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

@@ -1,13 +1,18 @@
 // The real zembrik.exe, started and driven from here as a person would use it: the window, typing
-// and the Calculate button, the single-instance guard, closing, and the icon in the executable.
-// ZEMBRIK_EXE names the program (a Unix path: Wine shows the Unix root as drive Z:).
+// and the Calculate button, the single-instance guard, closing; and the resources in the
+// executables, the icon and the version blocks of both programs.
+// ZEMBRIK_EXE names the program, ZEMBRIK_CLI_EXE the command-line program (Unix paths: Wine shows
+// the Unix root as drive Z:).
 #include <doctest/doctest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "design.h"
+#include "typed_durations.h"
 #include "window_checks.h"
+#include "zembrik_version.h"
 
 TEST_CASE("the window at start")
 {
@@ -20,35 +25,18 @@ TEST_CASE("the window at start")
 
 TEST_CASE("typing into the boxes and pressing Calculate shows the total")
 {
-    enum class Input { Keyboard, Messages };
-    struct Case {
-        const char* hours;
-        const char* minutes;
-        const char* seconds;
-        Input input;
-        const char* why;
-    };
-    static const Case cases[] = {
-        { "1", "0", "0.7", Input::Keyboard, "the sample: 3,600,000 + 700" },
-        { "1", "1", "1", Input::Keyboard, "every box counts" },
-        { "", "", "", Input::Keyboard, "empty boxes count as 0" },
-        { "0", "1", "0.7", Input::Messages, "60,000 + 699: truncated, not rounded" },
-        { "-1.9", "1e1", "12abc", Input::Messages, "text after a number is ignored" },
-        { "596", "31", "23.647", Input::Messages, "the largest total" },
-        { "600", "0", "0", Input::Messages, "out of range" },
-    };
     Program program;
     HWND window = WaitForWindow(program.Id(), design::CLASS_NAME);
     REQUIRE(window != nullptr);
     std::string previousLine = design::INITIAL_LINE;
-    for (const Case& c : cases) {
+    for (const TypedDuration& c : TYPED_DURATIONS) {
         INFO(std::string(c.why));
         const std::string texts[3] = { c.hours, c.minutes, c.seconds };
         // Each press must change the line, or the picture could not show that it was handled.
         const std::string line = LineFor(c.hours, c.minutes, c.seconds);
         REQUIRE(line != previousLine);
         previousLine = line;
-        if (c.input == Input::Keyboard) {
+        if (c.input == TypedInput::Keyboard) {
             for (int i = 0; i < 3; ++i)
                 TypeInto(program, Control(window, i), texts[i]);
             Click(Control(window, design::BUTTON_INDEX));
@@ -254,14 +242,35 @@ struct GroupIconEntry {
 
 }
 
-TEST_CASE("the executable's only resource is the icon OICON in Japanese: one 32 x 32 image in 256 colours")
+TEST_CASE("each program's only resources are its version block and, in the window program, the icon")
+{
+    struct Case {
+        const char* variable;
+        std::vector<std::string> types;
+    };
+    // RT_ICON (3), RT_GROUP_ICON (14), RT_VERSION (16): no manifest or any other resource.
+    const Case cases[] = {
+        { "ZEMBRIK_EXE", { "#3", "#14", "#16" } },
+        { "ZEMBRIK_CLI_EXE", { "#16" } },
+    };
+    for (const Case& c : cases) {
+        INFO(c.variable);
+        HMODULE module = LoadLibraryExA(ExecutablePath(c.variable).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        REQUIRE(module != nullptr);
+        CHECK(ResourceTypes(module) == c.types);
+        CHECK(ResourceNames(module, RT_VERSION) == std::vector<std::string>{ "#1" });
+        CHECK(ResourceLanguages(module, RT_VERSION, MAKEINTRESOURCEA(VS_VERSION_INFO)) ==
+              std::vector<WORD>{ MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT) });
+        FreeLibrary(module);
+    }
+}
+
+TEST_CASE("the window program's icon OICON is in Japanese: one 32 x 32 image in 256 colours")
 {
     const WORD japanese = MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT);
     HMODULE module = LoadLibraryExA(ExecutablePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     REQUIRE(module != nullptr);
 
-    // RT_ICON (3) and RT_GROUP_ICON (14): no manifest, version block or any other resource.
-    CHECK(ResourceTypes(module) == std::vector<std::string>{ "#3", "#14" });
     CHECK(ResourceNames(module, RT_ICON).size() == 1);
     CHECK(ResourceNames(module, RT_GROUP_ICON) == std::vector<std::string>{ "OICON" });
     CHECK(ResourceLanguages(module, RT_GROUP_ICON, "OICON") == std::vector<WORD>{ japanese });
@@ -293,4 +302,69 @@ TEST_CASE("the executable's only resource is the icon OICON in Japanese: one 32 
     CHECK(bitmap->biBitCount == 8);
     CHECK(bitmap->biCompression == BI_RGB);
     FreeLibrary(module);
+}
+
+TEST_CASE("each program's version block gives the project's version and its own texts, in Japanese")
+{
+    struct Case {
+        const char* variable;
+        const char* fileName;
+        const char* description;
+    };
+    static const Case cases[] = {
+        { "ZEMBRIK_EXE", "zembrik.exe",   // 時間をミリ秒に換算するツール
+          "\x8E\x9E\x8A\xD4\x82\xF0\x83\x7E\x83\x8A\x95\x62\x82\xC9\x8A\xB7\x8E\x5A\x82\xB7\x82\xE9\x83\x63\x81\x5B\x83\x8B" },
+        { "ZEMBRIK_CLI_EXE", "zembrik-cli.exe",   // 時間をミリ秒に換算するツール（コマンドライン版）
+          "\x8E\x9E\x8A\xD4\x82\xF0\x83\x7E\x83\x8A\x95\x62\x82\xC9\x8A\xB7\x8E\x5A\x82\xB7\x82\xE9\x83\x63\x81\x5B\x83\x8B"
+          "\x81\x69\x83\x52\x83\x7D\x83\x93\x83\x68\x83\x89\x83\x43\x83\x93\x94\xC5\x81\x6A" },
+    };
+    const DWORD versionHigh = MAKELONG(ZEMBRIK_VERSION_MINOR, ZEMBRIK_VERSION_MAJOR);
+    const DWORD versionLow = MAKELONG(0, ZEMBRIK_VERSION_PATCH);
+    for (const Case& c : cases) {
+        INFO(c.fileName);
+        const std::string path = ExecutablePath(c.variable);
+        DWORD unused = 0;
+        const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &unused);
+        REQUIRE(size != 0);
+        std::vector<char> block(size);
+        REQUIRE(GetFileVersionInfoA(path.c_str(), 0, size, block.data()));
+
+        void* value = nullptr;
+        UINT length = 0;
+        REQUIRE(VerQueryValueA(block.data(), "\\", &value, &length));
+        REQUIRE(length == sizeof(VS_FIXEDFILEINFO));
+        const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
+        CHECK(fixed->dwSignature == VS_FFI_SIGNATURE);
+        CHECK(fixed->dwFileVersionMS == versionHigh);
+        CHECK(fixed->dwFileVersionLS == versionLow);
+        CHECK(fixed->dwProductVersionMS == versionHigh);
+        CHECK(fixed->dwProductVersionLS == versionLow);
+        CHECK(fixed->dwFileFlags == 0);   // no debug, pre-release or patched build
+        CHECK(fixed->dwFileOS == VOS_NT_WINDOWS32);
+        CHECK(fixed->dwFileType == VFT_APP);
+
+        // One translation: Japanese, code page 932.
+        REQUIRE(VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &value, &length));
+        REQUIRE(length == 2 * sizeof(WORD));
+        CHECK(static_cast<const WORD*>(value)[0] == MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT));
+        CHECK(static_cast<const WORD*>(value)[1] == 932);
+
+        // The block holds UTF-16; the A function gives it back in the ANSI code page, here 932, so
+        // a text that the resource compiler read in another code page comes back different.
+        const std::pair<const char*, std::string> texts[] = {
+            { "FileDescription", c.description },
+            { "FileVersion", ZEMBRIK_VERSION_TEXT },
+            { "LegalCopyright", "Copyright (c) 2026 the Zembrik authors" },
+            { "OriginalFilename", c.fileName },
+            { "ProductName", "Zembrik" },
+            { "ProductVersion", ZEMBRIK_VERSION_TEXT },
+        };
+        REQUIRE(GetACP() == 932);
+        for (const auto& [name, expected] : texts) {
+            INFO(name);
+            const std::string query = std::string("\\StringFileInfo\\041103A4\\") + name;
+            REQUIRE(VerQueryValueA(block.data(), query.c_str(), &value, &length));
+            CHECK(std::string(static_cast<const char*>(value)) == expected);
+        }
+    }
 }
