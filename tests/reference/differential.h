@@ -164,7 +164,10 @@ inline GeneratedText GenerateSpecial(InputRandom& random)
         "\xA0" "1"};
     static const char* const AFTER_WORD[] = {"", "", "INITY", "1", "abc", " "};
     GeneratedText generated;
-    std::string space(OneIn(random, 4) ? 1 + Below(random, 2) : 0, OneIn(random, 2) ? ' ' : '\t');
+    // One draw a statement, so that every compiler makes the same texts: the order in which a
+    // call's arguments are evaluated is the compiler's.
+    auto spaces = OneIn(random, 4) ? 1 + Below(random, 2) : 0;
+    std::string space(spaces, OneIn(random, 2) ? ' ' : '\t');
     switch (Below(random, 3)) {
     case 0: {
         bool negative = OneIn(random, 2);
@@ -174,9 +177,11 @@ inline GeneratedText GenerateSpecial(InputRandom& random)
         generated.reading.negative = negative;
         return generated;
     }
-    case 1:
-        return GenerateNumber(random, OneIn(random, 2), std::string(1 + Below(random, 3), '0'),
-                              Between(random, -5000, 5000));
+    case 1: {
+        bool negative = OneIn(random, 2);
+        std::string zeros(1 + Below(random, 3), '0');
+        return GenerateNumber(random, negative, zeros, Between(random, -5000, 5000));
+    }
     default:
         generated.text = space + Pick(random, NO_NUMBER);
         return generated;

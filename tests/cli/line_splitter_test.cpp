@@ -1,0 +1,188 @@
+// The command-line program's line splitter on its own: one table of inputs and the lines and
+// fields each must give, in every mode (spaces, tabs, commas and quotes), and the same answers
+// whatever the blocks the input comes in.
+#include <doctest/doctest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/line_splitter.h"
+
+namespace {
+
+// What a line must give. A blank line's fields are not looked at.
+struct Expected {
+    bool blank;
+    std::uint64_t count;
+    std::vector<std::string> texts;   // the first three fields' texts
+
+    bool operator==(const Expected&) const = default;
+};
+
+const Expected BLANK = {true, 0, {}};
+
+Expected Fields(std::uint64_t count, std::vector<std::string> texts)
+{
+    return {false, count, std::move(texts)};
+}
+
+Expected Three(std::string hours, std::string minutes, std::string seconds)
+{
+    return Fields(3, {std::move(hours), std::move(minutes), std::move(seconds)});
+}
+
+struct Case {
+    std::string input;
+    std::vector<Expected> lines;
+    const char* why;
+};
+
+const std::string BOM = "\xEF\xBB\xBF";
+const std::string KEPT_SEVENS(FIELD_TEXT_LIMIT, '7');
+
+const Case CASES[] = {
+    {"", {}, "empty input: no line"},
+    {"1 0 0.7", {Three("1", "0", "0.7")}, "the last line needs no line end"},
+    {"1 0 0.7\n0 0 0.7\r\n", {Three("1", "0", "0.7"), Three("0", "0", "0.7")}, "LF and CR LF"},
+    {"\n \n\t \t\r\n", {BLANK, BLANK, BLANK}, "blank lines: empty, spaces and tabs, CR LF"},
+    {"1 2\n\n3,4,5", {Fields(2, {"1", "2"}), BLANK, Three("3", "4", "5")}, "every line counts"},
+
+    // Spaces.
+    {"   1   0  0.7   \n", {Three("1", "0", "0.7")}, "runs of spaces, spaces at both ends"},
+    {"1\v0\f0.7\n", {Fields(1, {"1\v0\f0.7"})}, "only 0x20 separates"},
+    {"a b c d e\n", {Fields(5, {"a", "b", "c"})}, "five fields: the first three kept"},
+    {"1 0 \r\n", {Fields(2, {"1", "0"})}, "the CR before the LF is dropped"},
+    {"1 0 \r\r\n", {Three("1", "0", "\r")}, "only one CR is dropped"},
+    {"1 0 \r", {Three("1", "0", "\r")}, "a CR at the end of input stays"},
+    {"1 0 \r \n", {Three("1", "0", "\r")}, "a CR not before the LF stays"},
+    {std::string(300, '7') + " 0 0", {Three(KEPT_SEVENS, "0", "0")}, "a field is cut to 254 bytes"},
+    {std::string(254, '7') + " 0 0", {Three(KEPT_SEVENS, "0", "0")}, "254 bytes are kept whole"},
+    {std::string("1\0" "5 0 \0", 7) + "\n", {Three("1", "0", "")}, "a NUL ends a field's text"},
+    {"\x1A\n\xFF\x80 \"1 x\"\n", {Fields(1, {"\x1A"}), Three("\xFF\x80", "\"1", "x\"")}, "any bytes; quotes are bytes"},
+
+    // Tabs.
+    {"1\t\t0.7\n", {Three("1", "", "0.7")}, "each tab separates: empty fields count"},
+    {"\t1\t0\n", {Three("", "1", "0")}, "an empty first field"},
+    {"1 5\t 0\t0.7\t\n", {Fields(4, {"1 5", " 0", "0.7"})}, "spaces belong to a field; a tab at the end"},
+    {"\"1\t0\t0.7\n", {Three("\"1", "0", "0.7")}, "a quote is a byte"},
+    {"\t\t\n", {BLANK}, "only tabs: blank"},
+    {std::string(300, '7') + "\t\t", {Three(KEPT_SEVENS, "", "")}, "a field is cut to 254 bytes"},
+
+    // Commas and quotes.
+    {"1,0,0.7\r\n", {Three("1", "0", "0.7")}, "commas"},
+    {",,\n", {Three("", "", "")}, "three empty fields"},
+    {"1\t2,0 , 0.7\n", {Three("1\t2", "0 ", " 0.7")}, "a comma outweighs a tab; spaces are kept"},
+    {"hours,minutes,seconds\n", {Three("hours", "minutes", "seconds")}, "a header"},
+    {"\"1,5\",0,\"\"\n", {Three("1,5", "0", "")}, "a quoted comma; an empty quoted field"},
+    {"\"1\"\",5\",0,\"\"\"\"\n", {Three("1\",5", "0", "\"")}, "\"\" inside quotes is one quote"},
+    {"\"1\"5,\"\"2,\"a\"b\"c\n", {Three("15", "2", "ab\"c")}, "a field goes on after its closing quote"},
+    {"1\",0\",0\n", {Three("1\"", "0\"", "0")}, "a quote inside a field is a byte"},
+    {" \"1\",0,0.7\n", {Three(" \"1\"", "0", "0.7")}, "a quote after a space is a byte"},
+    {"0,0,\"1,5\r\n", {Three("0", "0", "1,5")}, "an unclosed quote runs to the line's end"},
+    {"\"1,0,0.7\n2,3\n", {Fields(1, {"1,0,0.7"}), Fields(2, {"2", "3"})}, "an unclosed quote ends with its line"},
+    {"a,b,c,d\n", {Fields(4, {"a", "b", "c"})}, "four fields"},
+    {std::string("0,0,0.7\0,1", 10), {Fields(4, {"0", "0", "0.7"})}, "a NUL ends no field"},
+    {"\"" + std::string(253, '7') + "78\",,", {Three(KEPT_SEVENS, "", "")}, "cut after unquoting"},
+    {"\"" + std::string(600, '"') + "\",,", {Three(std::string(254, '"'), "", "")}, "cut after unquoting \"\""},
+    {"\",\n", {Fields(1, {","})}, "one field that holds a comma"},
+
+    // The byte order mark.
+    {BOM + "1 0 0.7\n", {Three("1", "0", "0.7")}, "a byte order mark at the start is skipped"},
+    {BOM, {}, "only a byte order mark: no line"},
+    {BOM + "\n", {BLANK}, "a byte order mark, then an empty line"},
+    {BOM + BOM + "1 0 0", {Three(BOM + "1", "0", "0")}, "only one byte order mark is skipped"},
+    {"\n" + BOM + "x y z", {BLANK, Three(BOM + "x", "y", "z")}, "a byte order mark later is a byte"},
+    {"\xEF\xBBx y z", {Three("\xEF\xBBx", "y", "z")}, "half a byte order mark is bytes"},
+};
+
+struct Got {
+    std::uint64_t number;
+    Expected fields;
+};
+
+// Splits the input given in blocks that end at the offsets `cuts`, each block in a heap copy of
+// its own size, freed once the splitter has taken it: a read outside a block shows under ASan.
+std::vector<Got> Split(const std::string& input, const std::vector<std::size_t>& cuts)
+{
+    LineSplitter splitter;
+    StartInput(splitter);
+    std::vector<Got> got;
+    LineFields line;
+    auto take = [&] {
+        while (NextLine(splitter, line)) {
+            Expected fields = {line.blank, line.blank ? 0 : line.count, {}};
+            for (std::uint64_t i = 0; !line.blank && i < line.count && i < 3; ++i)
+                fields.texts.push_back(line.text[i]);
+            got.push_back({line.number, fields});
+        }
+    };
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= cuts.size(); ++i) {
+        std::size_t end = i < cuts.size() ? cuts[i] : input.size();
+        std::unique_ptr<char[]> block(new char[end - start]);
+        input.copy(block.get(), end - start, start);
+        GiveInput(splitter, block.get(), end - start);
+        take();
+        start = end;
+    }
+    EndInput(splitter);
+    take();
+    return got;
+}
+
+void CheckLines(const Case& c, const std::vector<Got>& got)
+{
+    REQUIRE(got.size() == c.lines.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        CAPTURE(i);
+        CHECK(got[i].number == i + 1);
+        CHECK(got[i].fields.blank == c.lines[i].blank);
+        CHECK(got[i].fields.count == c.lines[i].count);
+        CHECK(got[i].fields.texts == c.lines[i].texts);
+    }
+}
+
+}   // namespace
+
+TEST_CASE("the splitter gives each line's fields")
+{
+    for (const Case& c : CASES) {
+        INFO(c.why);
+        CheckLines(c, Split(c.input, {}));
+        // The same lines with more input after them in the block, as in a file of many lines,
+        // here a blank line of 40 spaces.
+        if (c.input.empty() || c.input.back() == '\n') {
+            INFO("followed by more input");
+            Case followed = c;
+            followed.input += std::string(40, ' ');
+            followed.lines.push_back(BLANK);
+            CheckLines(followed, Split(followed.input, {}));
+        }
+    }
+}
+
+TEST_CASE("the splitter gives the same lines whatever the blocks")
+{
+    for (const Case& c : CASES) {
+        INFO(c.why);
+        const std::vector<Got> whole = Split(c.input, {});
+        std::vector<std::size_t> everyByte;
+        for (std::size_t i = 0; i <= c.input.size(); ++i)
+            everyByte.push_back(i);   // the first and the last block are empty
+        {
+            INFO("byte by byte");
+            CheckLines(c, Split(c.input, everyByte));
+        }
+        for (std::size_t cut = 0; cut <= c.input.size(); ++cut) {
+            INFO("two blocks, the first of " << cut << " bytes");
+            const std::vector<Got> got = Split(c.input, {cut});
+            REQUIRE(got.size() == whole.size());
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                CHECK(got[i].number == whole[i].number);
+                CHECK(got[i].fields == whole[i].fields);
+            }
+        }
+    }
+}

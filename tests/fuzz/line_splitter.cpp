@@ -1,0 +1,110 @@
+// Fuzz target: the command-line program's line splitter on any bytes. Exactly one answer per
+// input line, numbered from 1, each text within what a box holds; and the same answers whatever
+// the blocks the input comes in: the whole input at once, and cut at a few places that its own
+// bytes choose.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/line_splitter.h"
+
+namespace {
+
+struct Answer {
+    std::uint64_t number;
+    bool blank;
+    std::uint64_t count;
+    std::string texts[3];
+
+    bool operator==(const Answer&) const = default;
+};
+
+[[noreturn]] void Fail(const char* what, std::size_t cuts)
+{
+    std::fprintf(stderr, "line splitter: %s (input in %zu blocks)\n", what, cuts + 1);
+    std::abort();
+}
+
+// The answers for the input given in blocks that end at `cuts`, each block a heap copy of its own
+// size, freed once the splitter has taken it: a read outside a block stops AddressSanitizer.
+std::vector<Answer> Split(const std::uint8_t* data, std::size_t size, const std::vector<std::size_t>& cuts)
+{
+    LineSplitter splitter;
+    StartInput(splitter);
+    std::vector<Answer> answers;
+    LineFields line;
+    auto take = [&] {
+        while (NextLine(splitter, line)) {
+            Answer answer = {line.number, line.blank, line.count, {}};
+            for (std::uint64_t i = 0; !line.blank && i < line.count && i < 3; ++i) {
+                if (std::strlen(line.text[i]) > FIELD_TEXT_LIMIT)
+                    Fail("a text longer than a box holds", cuts.size());
+                answer.texts[i] = line.text[i];
+            }
+            if (answer.number != answers.size() + 1)
+                Fail("a line out of order", cuts.size());
+            answers.push_back(answer);
+        }
+    };
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= cuts.size(); ++i) {
+        std::size_t end = i < cuts.size() ? cuts[i] : size;
+        std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[end - start]);
+        std::memcpy(block.get(), data + start, end - start);
+        GiveInput(splitter, reinterpret_cast<const char*>(block.get()), end - start);
+        take();
+        start = end;
+    }
+    EndInput(splitter);
+    take();
+    return answers;
+}
+
+// One line per LF, and one more for bytes after the last LF; a byte order mark at the start is
+// no line's.
+std::size_t LineCount(const std::uint8_t* data, std::size_t size)
+{
+    if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) {
+        data += 3;
+        size -= 3;
+    }
+    std::size_t lines = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        lines += data[i] == '\n';
+    return lines + (size > 0 && data[size - 1] != '\n');
+}
+
+}   // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::vector<Answer> whole = Split(data, size, {});
+    if (whole.size() != LineCount(data, size))
+        Fail("not one answer per line", 0);
+
+    // Up to three cuts at offsets taken from the input's first bytes, in order; a cut may repeat
+    // (an empty block) or fall inside a CR LF, a byte order mark or a quote.
+    std::vector<std::size_t> cuts;
+    std::uint64_t seed = size;
+    for (std::size_t i = 0; i < size && i < 8; ++i)
+        seed = seed * 131 + data[i];
+    for (int i = 0; i < 3 && size > 0; ++i) {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        std::size_t cut = static_cast<std::size_t>((seed >> 33) % (size + 1));
+        cuts.push_back(cuts.empty() || cut > cuts.back() ? cut : cuts.back());
+        if (Split(data, size, cuts) != whole)
+            Fail("other answers for the input in blocks", cuts.size());
+    }
+    if (size <= 64) {   // a short input byte by byte too: every state meets a block's end
+        cuts.clear();
+        for (std::size_t i = 1; i < size; ++i)
+            cuts.push_back(i);
+        if (Split(data, size, cuts) != whole)
+            Fail("other answers for the input byte by byte", cuts.size());
+    }
+    return 0;
+}
