@@ -106,6 +106,34 @@ static void EmitText(const char* text)
     }
 }
 
+// Writes the total in signed decimal at out and returns its length; the 11 bytes from out may all
+// be written. All ten places two at a time, then the places from the first significant one: no
+// branch on the total's length, which varies from line to line and would be mispredicted about
+// once a line.
+static std::size_t WriteTotal(std::int32_t total, char* out)
+{
+    static const char DIGIT_PAIRS[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    std::uint32_t magnitude = total < 0 ? 0 - static_cast<std::uint32_t>(total) : static_cast<std::uint32_t>(total);
+    char places[20] = {};
+    std::uint32_t high = magnitude / 1000000;   // the top four places: below 4295
+    std::uint32_t low = magnitude % 1000000;
+    std::memcpy(places, DIGIT_PAIRS + 2 * (high / 100), 2);
+    std::memcpy(places + 2, DIGIT_PAIRS + 2 * (high % 100), 2);
+    std::memcpy(places + 4, DIGIT_PAIRS + 2 * (low / 10000), 2);
+    std::memcpy(places + 6, DIGIT_PAIRS + 2 * (low / 100 % 100), 2);
+    std::memcpy(places + 8, DIGIT_PAIRS + 2 * (low % 100), 2);
+    std::size_t digits = 1 + (magnitude >= 10) + (magnitude >= 100) + (magnitude >= 1000) +
+                         (magnitude >= 10000) + (magnitude >= 100000) + (magnitude >= 1000000) +
+                         (magnitude >= 10000000) + (magnitude >= 100000000) + (magnitude >= 1000000000);
+    std::size_t sign = total < 0;
+    out[0] = '-';
+    std::memcpy(out + sign, places + 10 - digits, 10);
+    return sign + digits;
+}
+
 // The answer to one duration; 0 for a total, 1 when there is none.
 static int AnswerTotal(const char* hours, const char* minutes, const char* seconds)
 {
@@ -117,7 +145,7 @@ static int AnswerTotal(const char* hours, const char* minutes, const char* secon
     }
     // Written in place: at most 11 characters and the line end.
     char* out = Reserve(16);
-    std::size_t length = static_cast<std::size_t>(FormatTotal(*total, out));
+    std::size_t length = WriteTotal(*total, out);
     std::memcpy(out + length, LINE_END, sizeof LINE_END - 1);
     OutputLength += length + sizeof LINE_END - 1;
     return 0;

@@ -61,6 +61,13 @@ std::optional<std::int32_t> SumMilliseconds(std::int64_t base, ExtendedValue sec
     return TruncatedToInt32(RoundToExtended(negative, sum, -fraction, false));
 }
 
+// The double of a decimal number, in the extended format. One copy serves the whole units and the
+// seconds, where the compiler would rather not repeat it (the window program is built for size).
+ExtendedValue DoubleOf(DecimalNumber number)
+{
+    return RoundToDouble(ExtendedFromDecimal(number));
+}
+
 // Hours or minutes as whole units: the text's double truncated toward zero, nullopt outside the
 // int32 range. A whole number below 2^31, as typed hours and minutes are, is its own double and
 // its own truncation, and needs neither.
@@ -71,7 +78,7 @@ std::optional<std::int32_t> WholeUnits(const char* text)
         std::int32_t units = static_cast<std::int32_t>(number.m);
         return number.negative ? -units : units;
     }
-    return TruncatedToInt32(RoundToDouble(ExtendedFromDecimal(number)));
+    return TruncatedToInt32(DoubleOf(number));
 }
 
 }   // namespace
@@ -89,34 +96,7 @@ std::optional<std::int32_t> TotalMilliseconds(const char* hoursText, const char*
             return std::nullopt;
         base += *units * UNIT_MILLISECONDS[i];
     }
-    return SumMilliseconds(base, ReadNumber(secondsText));
-}
-
-int FormatTotal(std::int32_t total, char* out)
-{
-    std::uint32_t magnitude = total < 0 ? 0 - static_cast<std::uint32_t>(total) : static_cast<std::uint32_t>(total);
-    // All ten places of the magnitude, two at a time, and then the places from the first
-    // significant one: no branch on the total, whose length varies from line to line of the
-    // command-line program's input.
-    static const char DIGIT_PAIRS[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    char places[20] = {};
-    std::uint32_t high = magnitude / 1000000;   // the top four places: below 4295
-    std::uint32_t low = magnitude % 1000000;
-    std::memcpy(places, DIGIT_PAIRS + 2 * (high / 100), 2);
-    std::memcpy(places + 2, DIGIT_PAIRS + 2 * (high % 100), 2);
-    std::memcpy(places + 4, DIGIT_PAIRS + 2 * (low / 10000), 2);
-    std::memcpy(places + 6, DIGIT_PAIRS + 2 * (low / 100 % 100), 2);
-    std::memcpy(places + 8, DIGIT_PAIRS + 2 * (low % 100), 2);
-    int digits = 1 + (magnitude >= 10) + (magnitude >= 100) + (magnitude >= 1000) + (magnitude >= 10000) +
-                 (magnitude >= 100000) + (magnitude >= 1000000) + (magnitude >= 10000000) +
-                 (magnitude >= 100000000) + (magnitude >= 1000000000);
-    int sign = total < 0;
-    out[0] = '-';
-    std::memcpy(out + sign, places + 10 - digits, 10);
-    return sign + digits;
+    return SumMilliseconds(base, DoubleOf(ReadDecimal(secondsText)));
 }
 
 void FormatResultText(std::optional<std::int32_t> total, char* buffer)
@@ -125,10 +105,20 @@ void FormatResultText(std::optional<std::int32_t> total, char* buffer)
         std::memcpy(buffer, OUT_OF_RANGE_LINE, sizeof OUT_OF_RANGE_LINE);
         return;
     }
-    // Through a copy: the line's bytes are the only ones written.
-    char digits[11];
-    int length = FormatTotal(*total, digits);
-    buffer[0] = '=';
-    std::memcpy(buffer + 1, digits, static_cast<std::size_t>(length));
-    std::memcpy(buffer + 1 + length, MILLISECONDS_SUFFIX, sizeof MILLISECONDS_SUFFIX);
+    char* out = buffer;
+    *out++ = '=';
+    std::uint32_t magnitude = static_cast<std::uint32_t>(*total);
+    if (*total < 0) {
+        *out++ = '-';
+        magnitude = 0 - magnitude;
+    }
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    while (count > 0)
+        *out++ = digits[--count];
+    std::memcpy(out, MILLISECONDS_SUFFIX, sizeof MILLISECONDS_SUFFIX);
 }

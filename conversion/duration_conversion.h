@@ -38,11 +38,6 @@ std::int32_t TruncateToInt32(ExtendedValue x);
 std::optional<std::int32_t> TotalMilliseconds(const char* hoursText, const char* minutesText,
                                               const char* secondsText);
 
-// Writes a total in signed decimal (a '-' for negative totals, no grouping, no leading zeros or
-// plus sign) to out, without a terminating NUL, and returns its length, at most 11. The 11 bytes
-// from out may all be written, those past the length with no meaning.
-int FormatTotal(std::int32_t total, char* out);
-
 // Writes the result line for a total into buffer (TEXT_BUFFER_SIZE bytes):
 // "=%dミリ秒", or "=範囲外" for nullopt, as code page 932 bytes.
 void FormatResultText(std::optional<std::int32_t> total, char* buffer);

@@ -121,10 +121,3 @@ inline ExtendedValue ReadExtended(const char* text)
 {
     return ExtendedFromDecimal(ReadDecimal(text));
 }
-
-// The double that TextToNumber gives for the text, held in the extended format, so that the
-// total can go on from it without packing and unpacking the double's bits.
-inline ExtendedValue ReadNumber(const char* text)
-{
-    return RoundToDouble(ReadExtended(text));
-}
