@@ -1,7 +1,6 @@
 // zembrik-cli: the millisecond totals of durations, given as three operands or as lines of
 // standard input, decided to the last millisecond as the window decides them.
 #include <cerrno>
-#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,11 +50,46 @@ static std::size_t OutputLength;
 static char Input[1 << 16];
 static LineSplitter Splitter;
 
+// A message to standard error, put together piece by piece: printf and its kin would be the
+// larger part of the Windows program.
+struct Message {
+    char text[512];
+    std::size_t length = 0;
+};
+
+static Message& operator<<(Message& message, const char* text)
+{
+    while (*text != '\0' && message.length < sizeof message.text - 1)
+        message.text[message.length++] = *text++;
+    return message;
+}
+
+static Message& operator<<(Message& message, std::uint64_t number)
+{
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    while (count > 0 && message.length < sizeof message.text - 1)
+        message.text[message.length++] = digits[--count];
+    return message;
+}
+
+// Standard error stays in text mode: on Windows its line ends become CR LF.
+static void Say(Message& message)
+{
+    message.text[message.length] = '\0';
+    std::fputs(message.text, stderr);
+}
+
 // A failed write ends the program at once: what could not be written is lost, and the status
 // must say so.
 [[noreturn]] static void WriteFailed(int error)
 {
-    std::fprintf(stderr, "zembrik-cli: write error: %s\n", std::strerror(error));
+    Message message;
+    Say(message << "zembrik-cli: write error: " << std::strerror(error) << "\n");
     std::exit(3);
 }
 
@@ -161,8 +195,9 @@ static int AnswerLine(const LineFields& line)
     if (line.count == 3)
         return AnswerTotal(line.text[0], line.text[1], line.text[2]);
     EmitLine(INVALID, sizeof INVALID - 1);
-    std::fprintf(stderr, "zembrik-cli: line %" PRIu64 ": %" PRIu64 " field%s, expected 3\n", line.number,
-                 line.count, line.count == 1 ? "" : "s");
+    Message message;
+    Say(message << "zembrik-cli: line " << line.number << ": " << line.count << (line.count == 1 ? " field" : " fields")
+                << ", expected 3\n");
     return 1;
 }
 
@@ -203,7 +238,8 @@ static int AnswerInput()
         if (length < 0) {
             int error = errno;
             Flush();
-            std::fprintf(stderr, "zembrik-cli: read error: %s\n", std::strerror(error));
+            Message message;
+            Say(message << "zembrik-cli: read error: " << std::strerror(error) << "\n");
             return 3;
         }
         if (length == 0)
@@ -271,8 +307,10 @@ int main(int argc, char** argv)
             CopyOperand(operands[i], texts[i]);
         status = AnswerTotal(texts[0], texts[1], texts[2]);
     } else {
-        std::fprintf(stderr, "zembrik-cli: %d operand%s, expected 3 or none\n%sTry 'zembrik-cli --help' for more.\n",
-                     operandCount, operandCount == 1 ? "" : "s", USAGE);
+        Message message;
+        Say(message << "zembrik-cli: " << static_cast<std::uint64_t>(operandCount)
+                    << (operandCount == 1 ? " operand" : " operands") << ", expected 3 or none\n" << USAGE
+                    << "Try 'zembrik-cli --help' for more.\n");
         return 2;
     }
     Flush();
