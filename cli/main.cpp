@@ -1,5 +1,6 @@
 // zembrik-cli: the millisecond totals of durations, given as three operands or as lines of
 // standard input, decided to the last millisecond as the window decides them.
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -159,9 +160,14 @@ static std::size_t WriteTotal(std::int32_t total, char* out)
     std::memcpy(places + 4, DIGIT_PAIRS + 2 * (low / 10000), 2);
     std::memcpy(places + 6, DIGIT_PAIRS + 2 * (low / 100 % 100), 2);
     std::memcpy(places + 8, DIGIT_PAIRS + 2 * (low % 100), 2);
-    std::size_t digits = 1 + (magnitude >= 10) + (magnitude >= 100) + (magnitude >= 1000) +
-                         (magnitude >= 10000) + (magnitude >= 100000) + (magnitude >= 1000000) +
-                         (magnitude >= 10000000) + (magnitude >= 100000000) + (magnitude >= 1000000000);
+    // The count of places from the bit length b: with 1233 / 4096 just above log10(2),
+    // t = floor(b × 1233 / 4096) <= 9 is the count of places of 2^(b-1) less one, and a
+    // magnitude with b bits has t or t + 1 places, t + 1 once it reaches 10^t (0 has one place).
+    static constexpr std::uint32_t POWERS_OF_TEN[] = {1, 10, 100, 1000, 10000, 100000, 1000000,
+                                                      10000000, 100000000, 1000000000};
+    std::uint32_t nonZero = magnitude | 1;
+    std::size_t estimate = static_cast<std::size_t>(std::bit_width(nonZero) * 1233 >> 12);
+    std::size_t digits = estimate + (nonZero >= POWERS_OF_TEN[estimate]);
     std::size_t sign = total < 0;
     out[0] = '-';
     std::memcpy(out + sign, places + 10 - digits, 10);
@@ -214,26 +220,16 @@ static long ReadInput()
 #endif
 }
 
-static bool InputIsTerminal()
-{
-#ifdef _WIN32
-    return _isatty(0) != 0;
-#else
-    return isatty(0) != 0;
-#endif
-}
-
 // Standard input to its end, block by block: one answer per line, in order.
 static int AnswerInput()
 {
-    // Someone typing at a terminal sees each answer when the line is read, not when the block is
-    // full.
-    bool interactive = InputIsTerminal();
     int status = 0;
     StartInput(Splitter);
     for (;;) {
-        if (interactive)
-            Flush();
+        // What has been answered goes out before the program waits for more: someone typing, or
+        // a program that writes a line and reads its answer, gets each answer when its line has
+        // been read. A file's blocks come at once, so this costs one write a block.
+        Flush();
         long length = ReadInput();
         if (length < 0) {
             int error = errno;
