@@ -69,6 +69,15 @@ inline DecimalNumber ReadDecimal(const char* text)
     // the whole work; with more, m has wrapped and LongMantissa reads them again.
     const unsigned char* mantissa = p;
     std::uint64_t m = 0;
+    // A typed whole part has one digit or two, and which of the two follows no pattern over many
+    // texts: the second is taken without a branch (the byte after a digit is always there to be
+    // read), so that the loop after it mostly ends at once.
+    if (std::uint64_t first = DigitValue(*p); first <= 9) {
+        std::uint64_t second = DigitValue(p[1]);
+        bool two = second <= 9;
+        m = two ? first * 10 + second : first;
+        p += 1 + two;
+    }
     for (std::uint64_t digit; (digit = DigitValue(*p)) <= 9; ++p)
         m = m * 10 + digit;
     std::int64_t power = 0;
