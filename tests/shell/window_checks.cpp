@@ -119,8 +119,10 @@ Program::Program(const std::string& arguments, int showState, const std::string&
         startup.dwFlags = STARTF_USESHOWWINDOW;
         startup.wShowWindow = static_cast<WORD>(showState);
     }
-    REQUIRE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                           &info_));
+    BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                  &startup, &info_);
+    DWORD error = started ? 0 : GetLastError();
+    REQUIRE_MESSAGE(started, "CreateProcessA failed with error " << error);
 }
 
 Program::~Program()
