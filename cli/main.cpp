@@ -45,10 +45,10 @@ static const char HELP[] =
     "invalid, 2 the call was wrong, 3 reading or writing failed.\n";
 
 // Answers are gathered here and written in blocks.
-static char Output[1 << 16];
+static char Output[1 << 18];
 static std::size_t OutputLength;
 
-static char Input[1 << 16];
+static char Input[1 << 18];
 static LineSplitter Splitter;
 
 // A message to standard error, put together piece by piece: printf and its kin would be the
