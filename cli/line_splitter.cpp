@@ -308,8 +308,10 @@ bool SplitShortSpacedLine(LineSplitter& splitter, LineFields& line)
         std::size_t last = SHORT_LINE - 1;
         if (firsts != 0) {
             ++line.count;
+            // Every field ends where the line does or before: lasts has a bit for each of
+            // firsts, below SHORT_LINE (the top bit added only says so to the compiler).
             first = static_cast<std::size_t>(std::countr_zero(firsts));
-            last = static_cast<std::size_t>(std::countr_zero(lasts));
+            last = static_cast<std::size_t>(std::countr_zero(lasts | std::uint64_t{1} << (SHORT_LINE - 1)));
         }
         splitter.shortLine[last + 1] = '\0';
         line.text[i] = splitter.shortLine + first;
