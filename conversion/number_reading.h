@@ -74,8 +74,9 @@ inline DecimalNumber ReadDecimal(const char* text)
     // read), so that the loop after it mostly ends at once.
     if (std::uint64_t first = DigitValue(*p); first <= 9) {
         std::uint64_t second = DigitValue(p[1]);
-        bool two = second <= 9;
-        m = two ? first * 10 + second : first;
+        std::uint64_t two = second <= 9;
+        // In arithmetic, not ?:, which the compiler may turn back into a branch.
+        m = first + ((first * 9 + second) & (0 - two));
         p += 1 + two;
     }
     for (std::uint64_t digit; (digit = DigitValue(*p)) <= 9; ++p)
