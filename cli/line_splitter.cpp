@@ -1,9 +1,10 @@
 // The command-line program's input cut into lines and fields.
 //
 // A line's separator is known only at its end (a comma anywhere makes it a CSV line, else a tab a
-// TSV line), so a line that arrives in pieces is followed in all three ways at once, each keeping
-// no more than its first three fields' texts; a line that lies whole in one block, as nearly every
-// line does, is looked over first and cut only the one way that applies.
+// TSV line), so a line is followed in every way that its bytes so far leave open, each keeping no
+// more than its first three fields' texts: a line of any length, in as many blocks as it takes,
+// needs no more room. A short line of spaced columns, as nearly every typed line is, is cut at
+// once from masks of its bytes.
 #include "cli/line_splitter.h"
 
 #include <bit>
@@ -223,27 +224,6 @@ void FinishLine(LineSplitter& splitter, LineFields& line)
     }
 }
 
-// A line that lies whole in the block: looked over once, then cut only the way that applies.
-void SplitWholeLine(LineSplitter& splitter, const char* from, const char* to, LineFields& line)
-{
-    BeginLine(splitter);
-    bool blank = true;
-    for (const char* p = from; p != to; ++p) {
-        char c = *p;
-        splitter.sawComma |= c == ',';
-        splitter.sawTab |= c == '\t';
-        blank &= c == ' ' || c == '\t';
-    }
-    splitter.blank = blank;
-    if (splitter.sawComma)
-        FeedCommas(splitter.commas, from, to);
-    else if (splitter.sawTab)
-        FeedTabs(splitter.tabs, from, to);
-    else
-        FeedSpaces(splitter.spaces, from, to);
-    FinishLine(splitter, line);
-}
-
 // Bit i set for each of the SHORT_LINE bytes from p that equals c.
 #if defined(__SSE2__) || defined(_M_X64)
 std::uint64_t BytesEqual(const char* p, char c)
@@ -411,16 +391,13 @@ bool NextLine(LineSplitter& splitter, LineFields& line)
     const char* to = lineFeed;
     if (to != splitter.next && to[-1] == '\r')
         --to;
-    if (splitter.lineOpen) {
-        // A CR held back from the block before is dropped when the LF comes right after it.
-        if (lineFeed == splitter.next)
-            splitter.pendingCarriageReturn = false;
-        FeedHeldCarriageReturn(splitter);
-        FeedLine(splitter, splitter.next, to);
-        FinishLine(splitter, line);
-    } else {
-        SplitWholeLine(splitter, splitter.next, to, line);
-    }
+    if (!splitter.lineOpen)
+        BeginLine(splitter);
+    else if (lineFeed == splitter.next)
+        splitter.pendingCarriageReturn = false;   // a CR held back is dropped when the LF follows it
+    FeedHeldCarriageReturn(splitter);
+    FeedLine(splitter, splitter.next, to);
+    FinishLine(splitter, line);
     splitter.next = lineFeed + 1;
     return true;
 }
