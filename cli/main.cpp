@@ -232,10 +232,8 @@ static int AnswerInput()
         Flush();
         long length = ReadInput();
         if (length < 0) {
-            int error = errno;
-            Flush();
             Message message;
-            Say(message << "zembrik-cli: read error: " << std::strerror(error) << "\n");
+            Say(message << "zembrik-cli: read error: " << std::strerror(errno) << "\n");
             return 3;
         }
         if (length == 0)
