@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cli/line_splitter.h"
+#include "batch/line_splitter.h"
 #include "conversion/duration_conversion.h"
 #include "zembrik_version.h"
 

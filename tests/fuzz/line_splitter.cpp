@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/line_splitter.h"
+#include "batch/line_splitter.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // more than its first three fields' texts: a line of any length, in as many blocks as it takes,
 // needs no more room. A short line of spaced columns, as nearly every typed line is, is cut at
 // once from masks of its bytes.
-#include "cli/line_splitter.h"
+#include "batch/line_splitter.h"
 
 #include <bit>
 #include <cstring>

@@ -1,5 +1,6 @@
-// Splitting the command-line program's input into lines, and each line into the texts of its
-// fields. Pure: bytes in, fields out, whatever the blocks the input arrives in.
+// Splitting a batch of durations (the command line's standard input, a pasted text, a chosen
+// file) into lines, and each line into the texts of its fields. Pure: bytes in, fields out,
+// whatever the blocks the input arrives in.
 #pragma once
 
 #include <cstddef>
