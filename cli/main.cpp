@@ -1,11 +1,11 @@
 // zembrik-cli: the millisecond totals of durations, given as three operands or as lines of
 // standard input, decided to the last millisecond as the window decides them.
-#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "batch/line_answers.h"
 #include "batch/line_splitter.h"
 #include "conversion/duration_conversion.h"
 #include "zembrik_version.h"
@@ -141,70 +141,23 @@ static void EmitText(const char* text)
     }
 }
 
-// Writes the total in signed decimal at out and returns its length; the 11 bytes from out may all
-// be written. All ten places two at a time, then the places from the first significant one: no
-// branch on the total's length, which varies from line to line and would be mispredicted about
-// once a line.
-static std::size_t WriteTotal(std::int32_t total, char* out)
-{
-    static const char DIGIT_PAIRS[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    std::uint32_t magnitude = total < 0 ? 0 - static_cast<std::uint32_t>(total) : static_cast<std::uint32_t>(total);
-    char places[20] = {};
-    std::uint32_t high = magnitude / 1000000;   // the top four places: below 4295
-    std::uint32_t low = magnitude % 1000000;
-    std::memcpy(places, DIGIT_PAIRS + 2 * (high / 100), 2);
-    std::memcpy(places + 2, DIGIT_PAIRS + 2 * (high % 100), 2);
-    std::memcpy(places + 4, DIGIT_PAIRS + 2 * (low / 10000), 2);
-    std::memcpy(places + 6, DIGIT_PAIRS + 2 * (low / 100 % 100), 2);
-    std::memcpy(places + 8, DIGIT_PAIRS + 2 * (low % 100), 2);
-    // The count of places from the bit length b: with 1233 / 4096 just above log10(2),
-    // t = floor(b × 1233 / 4096) <= 9 is the count of places of 2^(b-1) less one, and a
-    // magnitude with b bits has t or t + 1 places, t + 1 once it reaches 10^t (0 has one place).
-    static constexpr std::uint32_t POWERS_OF_TEN[] = {1, 10, 100, 1000, 10000, 100000, 1000000,
-                                                      10000000, 100000000, 1000000000};
-    std::uint32_t nonZero = magnitude | 1;
-    std::size_t estimate = static_cast<std::size_t>(std::bit_width(nonZero) * 1233 >> 12);
-    std::size_t digits = estimate + (nonZero >= POWERS_OF_TEN[estimate]);
-    std::size_t sign = total < 0;
-    out[0] = '-';
-    std::memcpy(out + sign, places + 10 - digits, 10);
-    return sign + digits;
-}
-
-// The answer to one duration; 0 for a total, 1 when there is none.
-static int AnswerTotal(const char* hours, const char* minutes, const char* seconds)
-{
-    static const char OUT_OF_RANGE[] = "out-of-range";
-    std::optional<std::int32_t> total = TotalMilliseconds(hours, minutes, seconds);
-    if (!total) {
-        EmitLine(OUT_OF_RANGE, sizeof OUT_OF_RANGE - 1);
-        return 1;
-    }
-    // Written in place: at most 11 characters and the line end.
-    char* out = Reserve(16);
-    std::size_t length = WriteTotal(*total, out);
-    std::memcpy(out + length, LINE_END, sizeof LINE_END - 1);
-    OutputLength += length + sizeof LINE_END - 1;
-    return 0;
-}
-
+// The answer to three operands or to one line; 0 for a total or a blank line, 1 otherwise.
 static int AnswerLine(const LineFields& line)
 {
-    static const char INVALID[] = "invalid";
-    if (line.blank) {
-        EmitLine("", 0);
-        return 0;
+    bool failed = false;
+    // Written in place, with the line end after it.
+    char* out = Reserve(LINE_ANSWER_ROOM + sizeof LINE_END - 1);
+    std::size_t length = WriteLineAnswer(line, out, failed);
+    std::memcpy(out + length, LINE_END, sizeof LINE_END - 1);
+    OutputLength += length + sizeof LINE_END - 1;
+    char said[LINE_MESSAGE_ROOM + 1];
+    std::size_t saidLength = WriteLineMessage(line, said);
+    if (saidLength > 0) {
+        said[saidLength] = '\0';
+        Message message;
+        Say(message << "zembrik-cli: " << said << "\n");
     }
-    if (line.count == 3)
-        return AnswerTotal(line.text[0], line.text[1], line.text[2]);
-    EmitLine(INVALID, sizeof INVALID - 1);
-    Message message;
-    Say(message << "zembrik-cli: line " << line.number << ": " << line.count << (line.count == 1 ? " field" : " fields")
-                << ", expected 3\n");
-    return 1;
+    return failed;
 }
 
 static long ReadInput()
@@ -299,7 +252,8 @@ int main(int argc, char** argv)
         char texts[3][TEXT_BUFFER_SIZE];
         for (int i = 0; i < 3; ++i)
             CopyOperand(operands[i], texts[i]);
-        status = AnswerTotal(texts[0], texts[1], texts[2]);
+        LineFields line = {0, false, 3, {texts[0], texts[1], texts[2]}};
+        status = AnswerLine(line);
     } else {
         Message message;
         Say(message << "zembrik-cli: " << static_cast<std::uint64_t>(operandCount)

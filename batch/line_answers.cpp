@@ -1,0 +1,90 @@
+// The answers to the lines of a batch.
+#include "batch/line_answers.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+// All ten places two at a time, then the places from the first significant one: no branch on
+// the total's length, which varies from line to line and would be mispredicted about once a
+// line.
+std::size_t WriteTotal(std::int32_t total, char* out)
+{
+    static const char DIGIT_PAIRS[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    std::uint32_t magnitude = total < 0 ? 0 - static_cast<std::uint32_t>(total) : static_cast<std::uint32_t>(total);
+    char places[20] = {};
+    std::uint32_t high = magnitude / 1000000;   // the top four places: below 4295
+    std::uint32_t low = magnitude % 1000000;
+    std::memcpy(places, DIGIT_PAIRS + 2 * (high / 100), 2);
+    std::memcpy(places + 2, DIGIT_PAIRS + 2 * (high % 100), 2);
+    std::memcpy(places + 4, DIGIT_PAIRS + 2 * (low / 10000), 2);
+    std::memcpy(places + 6, DIGIT_PAIRS + 2 * (low / 100 % 100), 2);
+    std::memcpy(places + 8, DIGIT_PAIRS + 2 * (low % 100), 2);
+    // The count of places from the bit length b: with 1233 / 4096 just above log10(2),
+    // t = floor(b × 1233 / 4096) <= 9 is the count of places of 2^(b-1) less one, and a
+    // magnitude with b bits has t or t + 1 places, t + 1 once it reaches 10^t (0 has one place).
+    static constexpr std::uint32_t POWERS_OF_TEN[] = {1, 10, 100, 1000, 10000, 100000, 1000000,
+                                                      10000000, 100000000, 1000000000};
+    std::uint32_t nonZero = magnitude | 1;
+    std::size_t estimate = static_cast<std::size_t>(std::bit_width(nonZero) * 1233 >> 12);
+    std::size_t digits = estimate + (nonZero >= POWERS_OF_TEN[estimate]);
+    std::size_t sign = total < 0;
+    out[0] = '-';
+    std::memcpy(out + sign, places + 10 - digits, 10);
+    return sign + digits;
+}
+
+std::size_t WriteLineAnswer(const LineFields& line, char* out, bool& failed)
+{
+    static const char OUT_OF_RANGE[] = "out-of-range";
+    static const char INVALID[] = "invalid";
+    if (line.blank)
+        return 0;
+    if (line.count != 3) {
+        failed = true;
+        std::memcpy(out, INVALID, sizeof INVALID - 1);
+        return sizeof INVALID - 1;
+    }
+    std::optional<std::int32_t> total = TotalMilliseconds(line.text[0], line.text[1], line.text[2]);
+    if (!total) {
+        failed = true;
+        std::memcpy(out, OUT_OF_RANGE, sizeof OUT_OF_RANGE - 1);
+        return sizeof OUT_OF_RANGE - 1;
+    }
+    return WriteTotal(*total, out);
+}
+
+static char* WriteCount(std::uint64_t number, char* out)
+{
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    while (count > 0)
+        *out++ = digits[--count];
+    return out;
+}
+
+static char* WriteWords(const char* text, char* out)
+{
+    std::size_t length = std::strlen(text);
+    std::memcpy(out, text, length);
+    return out + length;
+}
+
+std::size_t WriteLineMessage(const LineFields& line, char* out)
+{
+    if (line.blank || line.count == 3)
+        return 0;
+    char* end = WriteWords("line ", out);
+    end = WriteCount(line.number, end);
+    end = WriteWords(": ", end);
+    end = WriteCount(line.count, end);
+    end = WriteWords(line.count == 1 ? " field, expected 3" : " fields, expected 3", end);
+    return static_cast<std::size_t>(end - out);
+}

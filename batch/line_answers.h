@@ -1,0 +1,28 @@
+// The answer to one line of a batch: its total, out-of-range, invalid or a blank line, and the
+// message that an invalid line earns. Every program that answers batches writes these bytes.
+#pragma once
+
+#include <cstddef>
+
+#include "batch/line_splitter.h"
+
+// Room for any answer, without its line end: a total takes at most 11 bytes, "out-of-range" 12,
+// and the writer may store up to 16.
+constexpr std::size_t LINE_ANSWER_ROOM = 16;
+
+// Room for any message of WriteLineMessage.
+constexpr std::size_t LINE_MESSAGE_ROOM = 64;
+
+// Writes the answer to a line at out (LINE_ANSWER_ROOM bytes), without a line end, and returns its
+// length: the total in signed decimal, "out-of-range", "invalid", or nothing for a blank line.
+// failed is set when the line gave out-of-range or invalid, and left alone otherwise.
+std::size_t WriteLineAnswer(const LineFields& line, char* out, bool& failed);
+
+// Writes what a program says of a line that gave invalid, after its name and ": ", at out
+// (LINE_MESSAGE_ROOM bytes), without a line end ("line 4: 2 fields, expected 3"), and returns
+// its length; 0 for a line that gave anything else.
+std::size_t WriteLineMessage(const LineFields& line, char* out);
+
+// Writes a total in signed decimal at out and returns its length; the 11 bytes from out may all
+// be written.
+std::size_t WriteTotal(std::int32_t total, char* out);
