@@ -11,7 +11,8 @@ static const char AlreadyRunningText[] =
     "\x91\xBD\x8F\x64\x8B\x4E\x93\xAE\x82\xB5\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81\x42";   // 多重起動しています。
 static const char InstanceMutexName[] = "Zembrik.SingleInstance";
 
-// Held from the start until the process ends, when the system closes it; never released here.
+// Held from the start until the process ends, when the system closes it; a copy that refuses to
+// start lets go of it before it says so.
 static HANDLE InstanceMutex;
 
 // The window probe alone lets two copies started at the same moment both run: each looks before
@@ -25,9 +26,6 @@ static bool AnotherCopyHoldsMutex()
         return false;
     HANDLE mutex = CreateMutexA(NULL, FALSE, InstanceMutexName);
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        // A refusing copy lets go at once: its message box, left open, must not keep the name
-        // alive after the running copy has ended, or the next start would refuse with no copy
-        // running.
         CloseHandle(mutex);
         return true;
     }
@@ -63,7 +61,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showState)
     // The mutex comes first, before this copy can have a window. Then any top-level window of the
     // class counts too, whichever process owns it; the other copy is neither brought to the front
     // nor sent anything.
+    bool heldBefore = InstanceMutex != NULL;
     if (AnotherCopyHoldsMutex() || FindWindowA(MainClassName, NULL)) {
+        // Whichever check refused, a refusing copy holds no mutex while its message box is open:
+        // else a start after the other window has gone would refuse with no copy running.
+        if (!heldBefore && InstanceMutex) {
+            CloseHandle(InstanceMutex);
+            InstanceMutex = NULL;
+        }
         MessageBoxA(NULL, AlreadyRunningText, NULL, MB_OK);
         return 0;
     }

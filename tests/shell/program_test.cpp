@@ -92,12 +92,19 @@ TEST_CASE("a start refuses while a top-level window of class Zembrik exists")
                                            visible ? WS_OVERLAPPEDWINDOW | WS_VISIBLE : WS_OVERLAPPEDWINDOW, 600, 50,
                                            150, 100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
             REQUIRE(foreign != nullptr);
-            {
-                Program program;
-                CheckRefusal(program);
-            }
+            Program refused;
+            REQUIRE(WaitForWindow(refused.Id(), "#32770") != nullptr);
             DestroyWindow(foreign);
             UnregisterClassA(design::CLASS_NAME, GetModuleHandleA(nullptr));
+            {
+                // With that refusal still on screen and no window of the class left, a new start
+                // runs: the refusing copy holds nothing that would turn it away.
+                Program next;
+                HWND window = WaitForWindow(next.Id(), design::CLASS_NAME);
+                REQUIRE(window != nullptr);
+                CheckClosesWithZero(next, window);
+            }
+            CheckRefusal(refused);
         }
     }
 }
