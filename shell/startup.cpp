@@ -18,19 +18,18 @@ static HANDLE InstanceMutex;
 // The window probe alone lets two copies started at the same moment both run: each looks before
 // either has made its window (two back-to-back starts showed two windows in 50 of 50 tries). Of
 // the copies that create the named mutex, exactly one finds it new, however close their starts.
-static bool AnotherCopyHoldsMutex()
+// The mutex comes first, before this copy can have a window; then any top-level window of the
+// class counts too, whichever process owns it.
+static bool AnotherCopyRuns()
 {
     // WinMain entered again in a process that holds the mutex (the in-process tests do that) is
-    // not another copy.
-    if (InstanceMutex)
-        return false;
-    HANDLE mutex = CreateMutexA(NULL, FALSE, InstanceMutexName);
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        CloseHandle(mutex);
-        return true;
+    // not another copy by the mutex.
+    if (!InstanceMutex) {
+        InstanceMutex = CreateMutexA(NULL, FALSE, InstanceMutexName);
+        if (GetLastError() == ERROR_ALREADY_EXISTS)
+            return true;
     }
-    InstanceMutex = mutex;
-    return false;
+    return FindWindowA(MainClassName, NULL) != NULL;
 }
 
 ATOM RegisterMainWindowClass()
@@ -58,17 +57,13 @@ HWND CreateMainWindow()
 // The previous instance and the command line are ignored: the program takes no arguments.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showState)
 {
-    // The mutex comes first, before this copy can have a window. Then any top-level window of the
-    // class counts too, whichever process owns it; the other copy is neither brought to the front
-    // nor sent anything.
-    bool heldBefore = InstanceMutex != NULL;
-    if (AnotherCopyHoldsMutex() || FindWindowA(MainClassName, NULL)) {
+    // The other copy is neither brought to the front nor sent anything.
+    if (AnotherCopyRuns()) {
         // Whichever check refused, a refusing copy holds no mutex while its message box is open:
-        // else a start after the other window has gone would refuse with no copy running.
-        if (!heldBefore && InstanceMutex) {
-            CloseHandle(InstanceMutex);
-            InstanceMutex = NULL;
-        }
+        // else it would keep the name alive, and a start after the other copy has gone would
+        // refuse with no copy running.
+        CloseHandle(InstanceMutex);
+        InstanceMutex = NULL;
         MessageBoxA(NULL, AlreadyRunningText, NULL, MB_OK);
         return 0;
     }
