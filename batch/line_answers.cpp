@@ -4,47 +4,36 @@
 #include <bit>
 #include <cstring>
 
-namespace {
-
-// The eight decimal places of a value below 10^8 as the bytes of a word, the first place in the
-// lowest byte, each 0 to 9: the value is split in halves of four places, quarters of two and
-// single places, all lanes at once in one 64-bit word. Each division by a constant is a
-// multiplication and a shift that is exact in the range it meets: x × 10486 >> 20 is x / 100 for
-// x < 43699 (here below 10^4), x × 103 >> 10 is x / 10 for x < 179 (here below 100), and no
-// lane's product reaches the next lane.
-std::uint64_t EightPlaces(std::uint32_t value)
-{
-    std::uint64_t halves = value / 10000 | std::uint64_t{value % 10000} << 32;
-    std::uint64_t hundreds = (halves * 10486 >> 20) & 0x0000007F0000007F;
-    std::uint64_t quarters = hundreds | (halves - hundreds * 100) << 16;
-    std::uint64_t tens = (quarters * 103 >> 10) & 0x000F000F000F000F;
-    return tens | (quarters - tens * 10) << 8;
-}
-
-}   // namespace
-
-// Every place is worked out and the leading zeros are skipped by arithmetic: the total's length
-// varies from line to line, and a branch on it would be mispredicted about once a line.
+// All ten places two at a time, then the places from the first significant one, with no
+// condition on the total's length: it varies from line to line, and a branch on it would be
+// mispredicted about once a line.
 std::size_t WriteTotal(std::int32_t total, char* out)
 {
+    static const char DIGIT_PAIRS[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     std::uint32_t magnitude = total < 0 ? 0 - static_cast<std::uint32_t>(total) : static_cast<std::uint32_t>(total);
-    std::uint32_t high = magnitude / 100000000;   // the top two places: below 22
-    std::uint64_t low = EightPlaces(magnitude % 100000000);
-    char places[20] = {};   // ten places, and room for the copy of ten that begins after zeros
-    places[0] = static_cast<char>('0' + high / 10);
-    places[1] = static_cast<char>('0' + high % 10);
-    std::uint64_t digits = low + 0x3030303030303030;   // '0' added to every place
-    for (int i = 0; i < 8; ++i)
-        places[2 + i] = static_cast<char>(digits >> 8 * i);
-    // Leading zeros among the ten places: those of high's two, and with high 0 those of the eight
-    // below, of which the last always stays.
-    std::size_t highPlaces = (high != 0) + (high >= 10);
-    auto lowZeros = static_cast<std::size_t>(std::countr_zero(low | std::uint64_t{1} << 56) / 8);
-    std::size_t zeros = 2 - highPlaces + (high == 0) * lowZeros;
+    char places[20] = {};
+    std::uint32_t high = magnitude / 1000000;   // the top four places: below 4295
+    std::uint32_t low = magnitude % 1000000;
+    std::memcpy(places, DIGIT_PAIRS + 2 * (high / 100), 2);
+    std::memcpy(places + 2, DIGIT_PAIRS + 2 * (high % 100), 2);
+    std::memcpy(places + 4, DIGIT_PAIRS + 2 * (low / 10000), 2);
+    std::memcpy(places + 6, DIGIT_PAIRS + 2 * (low / 100 % 100), 2);
+    std::memcpy(places + 8, DIGIT_PAIRS + 2 * (low % 100), 2);
+    // The count of places from the bit length b: with 1233 / 4096 just above log10(2),
+    // t = floor(b × 1233 / 4096) <= 9 is the count of places of 2^(b-1) less one, and a
+    // magnitude with b bits has t or t + 1 places, t + 1 once it reaches 10^t (0 has one place).
+    static constexpr std::uint32_t POWERS_OF_TEN[] = {1, 10, 100, 1000, 10000, 100000, 1000000,
+                                                      10000000, 100000000, 1000000000};
+    std::uint32_t nonZero = magnitude | 1;
+    std::size_t estimate = static_cast<std::size_t>(std::bit_width(nonZero) * 1233 >> 12);
+    std::size_t digits = estimate + (nonZero >= POWERS_OF_TEN[estimate]);
     std::size_t sign = total < 0;
     out[0] = '-';
-    std::memcpy(out + sign, places + zeros, 10);
-    return sign + 10 - zeros;
+    std::memcpy(out + sign, places + 10 - digits, 10);
+    return sign + digits;
 }
 
 std::size_t WriteCount(std::uint64_t count, char* out)
