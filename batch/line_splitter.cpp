@@ -353,7 +353,9 @@ void LoadWindow(LineSplitter& splitter)
     }
     splitter.windowStart = splitter.next;
     WindowMasks masks = ClassifyWindow(splitter.window);
-    splitter.lineFeeds = masks.lineFeeds;
+    // The last byte is left to the next window, so that it can stand as the empty text.
+    splitter.window[WINDOW_SIZE - 1] = '\0';
+    splitter.lineFeeds = masks.lineFeeds & ~(std::uint64_t{1} << (WINDOW_SIZE - 1));
     splitter.spaceBytes = masks.spaces;
     splitter.otherSeparators = masks.others;
 }
@@ -391,12 +393,15 @@ bool CutShortLine(LineSplitter& splitter, LineFields& line)
         return false;
     std::uint64_t fieldBytes = ~splitter.spaceBytes & inLine;
     std::uint64_t firsts = fieldBytes & ~(fieldBytes << 1);
+    // The first three fields' first bytes. A field that the line lacks finds the bit added at
+    // the window's last byte, which no line cut here reaches and which holds a NUL: its text is
+    // empty, and it is not read.
     const char* text[3];
     std::uint64_t count = 0;
     for (int i = 0; i < 3; ++i) {
-        // Fields that the line lacks point at the empty text after the window; they are not read.
-        count += firsts != 0;
-        text[i] = splitter.window + (firsts != 0 ? static_cast<std::size_t>(std::countr_zero(firsts)) : WINDOW_SIZE);
+        auto first = static_cast<std::size_t>(std::countr_zero(firsts | std::uint64_t{1} << (WINDOW_SIZE - 1)));
+        text[i] = splitter.window + first;
+        count += first != WINDOW_SIZE - 1;
         firsts &= firsts - 1;
     }
     // Counted without popcount, which needs a library call where the instruction set may lack it.
@@ -456,7 +461,6 @@ void StartInput(LineSplitter& splitter)
     splitter.pendingCarriageReturn = false;
     splitter.byteOrderMarkSeen = 0;
     splitter.windowStart = nullptr;
-    splitter.window[WINDOW_SIZE] = '\0';
 }
 
 void GiveInput(LineSplitter& splitter, const char* block, std::size_t length)

@@ -40,7 +40,8 @@ struct SpaceTracker {
     bool betweenFields;                     // the last byte was a space, or none has come
 };
 
-// The bytes that the short-line cutter looks at in one go.
+// The bytes that the short-line cutter looks at in one go: a line of up to 62 bytes and its line
+// end is cut from one window.
 constexpr std::size_t WINDOW_SIZE = 64;
 
 // What one line holds.
@@ -67,11 +68,12 @@ struct LineSplitter {
     FieldTracker tabs;
     SpaceTracker spaces;
     // A copy of WINDOW_SIZE bytes of the block from windowStart (null: none yet in this block),
-    // spaces and line feeds turned to NULs so that each field's text ends in place, and masks
-    // of what its bytes were (bit i for byte i).
+    // spaces and line feeds turned to NULs so that each field's text ends in place, its last
+    // byte a NUL that stands as the text of a field that a line lacks; and masks of what its
+    // bytes were (bit i for byte i).
     const char* windowStart;
     std::uint64_t lineFeeds, spaceBytes, otherSeparators;
-    char window[WINDOW_SIZE + 1];           // a NUL after it: the text of a field that a line lacks
+    char window[WINDOW_SIZE];
 };
 
 void StartInput(LineSplitter& splitter);
