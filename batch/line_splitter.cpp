@@ -235,6 +235,8 @@ void BeginLine(LineSplitter& splitter)
     splitter.sawComma = false;
     splitter.sawTab = false;
     splitter.blank = true;
+    splitter.begun = false;
+    splitter.quoteFirst = false;
     StartTracker(splitter.commas.fields, 1);
     splitter.commas.state = CommaState::FieldStart;
     StartTracker(splitter.tabs, 1);
@@ -247,6 +249,10 @@ void BeginLine(LineSplitter& splitter)
 void FeedLine(LineSplitter& splitter, const char* from, const char* to)
 {
     std::size_t length = static_cast<std::size_t>(to - from);
+    if (!splitter.begun && length != 0) {
+        splitter.begun = true;
+        splitter.quoteFirst = *from == '"';
+    }
     if (splitter.blank)
         splitter.blank = OnlySpacesAndTabs(from, to);
     if (!splitter.sawComma && std::memchr(from, ',', length))
@@ -268,10 +274,13 @@ void FinishLine(LineSplitter& splitter, LineFields& line)
                            : splitter.sawTab ? splitter.tabs
                                              : splitter.spaces.fields;
     EndField(fields);
-    EndPart(fields);
+    // A line that begins with a quote and holds no comma or tab may be one quoted field as a
+    // spreadsheet writes it ("1:00:00.7"): its colons are looked for in it as CSV reads it.
+    FieldTracker& lone = splitter.quoteFirst && !splitter.sawComma && !splitter.sawTab ? splitter.commas.fields : fields;
+    EndPart(lone);
     const char* text[3] = {fields.text[1], fields.text[2], fields.text[3]};
-    const char* part[3] = {fields.part[0], fields.part[1], fields.part[2]};
-    GiveOut(splitter, line, !splitter.sawComma && splitter.blank, fields.count, text, fields.colons, part);
+    const char* part[3] = {lone.part[0], lone.part[1], lone.part[2]};
+    GiveOut(splitter, line, !splitter.sawComma && splitter.blank, fields.count, text, lone.colons, part);
 }
 
 // The masks of a window's bytes: bit i set where byte i is a line feed, a space, a comma or a

@@ -63,6 +63,7 @@ struct LineSplitter {
     bool ended;                             // no more blocks come
     bool pendingCarriageReturn;             // the last byte given was a CR, held back
     bool sawComma, sawTab, blank;
+    bool begun, quoteFirst;                 // the line has a byte; its first byte is a quote
     int byteOrderMarkSeen;                  // bytes of a UTF-8 byte order mark at the start, -1 once past it
     CommaTracker commas;
     FieldTracker tabs;

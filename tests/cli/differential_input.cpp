@@ -204,6 +204,23 @@ std::vector<std::string> ColonParts(const std::string& field)
     return parts;
 }
 
+// A line that begins with a quote, read as one field of CSV: up to the next lone quote, "" in it
+// for one quote, and the bytes after the closing quote as they are.
+std::string UnquotedField(const std::string& line)
+{
+    std::string field;
+    bool quoted = true;
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        if (quoted && line[i] == '"' && i + 1 < line.size() && line[i + 1] == '"')
+            field += line[++i];
+        else if (quoted && line[i] == '"')
+            quoted = false;
+        else
+            field += line[i];
+    }
+    return field;
+}
+
 struct Line {
     std::string bytes;    // without its end
     std::string answer;   // the output line, without its end
@@ -238,7 +255,10 @@ Line GenerateLine(InputRandom& random)
         if (!bytes)
             continue;
         if (count == 1) {
-            std::vector<std::string> parts = ColonParts(texts[0]);
+            // A line that begins with a quote and holds no comma or tab: the field's colons are
+            // those of the line read as one quoted field of CSV.
+            bool quoted = (*bytes)[0] == '"' && !Holds(*bytes, ',') && !Holds(*bytes, '\t');
+            std::vector<std::string> parts = ColonParts(quoted ? UnquotedField(*bytes) : texts[0]);
             if (parts.size() == 3)
                 return {*bytes, Total(parts[0], parts[1], parts[2]), 3};
         }

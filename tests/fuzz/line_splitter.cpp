@@ -70,47 +70,59 @@ std::vector<Answer> Split(const std::uint8_t* data, std::size_t size, const std:
 // begins with a quote runs to the next lone quote, "" in it is one quote, bytes after the closing
 // quote are the field's), else a line of only spaces and tabs is blank, else one with a tab is
 // cut at each tab, else it is cut at runs of spaces. A line of one field that holds exactly two
-// colons is the three parts between them. Each text is what a box keeps: 254 bytes, up to a NUL.
-Answer PlainLine(std::string_view line, std::uint64_t number)
+// colons is the three parts between them; where the line begins with a quote (and holds no comma
+// or tab), the colons are those of the line read as CSV. Each text is what a box keeps: 254
+// bytes, up to a NUL.
+std::vector<std::string> CsvFields(std::string_view line)
 {
     std::vector<std::string> fields(1);
-    if (line.find(',') != line.npos) {
-        enum { START, PLAIN, QUOTED, QUOTE_SEEN } state = START;
-        for (char c : line) {
-            if (state == START && c == '"') {
-                state = QUOTED;
-            } else if (state == QUOTED) {
-                if (c == '"')
-                    state = QUOTE_SEEN;
-                else
-                    fields.back() += c;
-            } else if (state == QUOTE_SEEN && c == '"') {
+    enum { START, PLAIN, QUOTED, QUOTE_SEEN } state = START;
+    for (char c : line) {
+        if (state == START && c == '"') {
+            state = QUOTED;
+        } else if (state == QUOTED) {
+            if (c == '"')
+                state = QUOTE_SEEN;
+            else
                 fields.back() += c;
-                state = QUOTED;
-            } else if (c == ',') {
-                fields.emplace_back();
-                state = START;
-            } else {
-                fields.back() += c;
-                state = PLAIN;
-            }
+        } else if (state == QUOTE_SEEN && c == '"') {
+            fields.back() += c;
+            state = QUOTED;
+        } else if (c == ',') {
+            fields.emplace_back();
+            state = START;
+        } else {
+            fields.back() += c;
+            state = PLAIN;
         }
+    }
+    return fields;
+}
+
+Answer PlainLine(std::string_view line, std::uint64_t number)
+{
+    bool comma = line.find(',') != line.npos;
+    bool tab = line.find('\t') != line.npos;
+    std::vector<std::string> fields(1);
+    if (comma) {
+        fields = CsvFields(line);
     } else if (line.find_first_not_of(" \t") == line.npos) {
         return {number, true, 0, {}};
     } else {
-        char separator = line.find('\t') != line.npos ? '\t' : ' ';
+        char separator = tab ? '\t' : ' ';
         for (char c : line) {
             if (c != separator)
                 fields.back() += c;
-            else if (separator == '\t' || !fields.back().empty())
+            else if (tab || !fields.back().empty())
                 fields.emplace_back();
         }
-        if (separator == ' ' && fields.back().empty())
+        if (!tab && fields.back().empty())
             fields.pop_back();
     }
     if (fields.size() == 1) {
+        std::string lone = !comma && !tab && line[0] == '"' ? CsvFields(line)[0] : fields[0];
         std::vector<std::string> parts(1);
-        for (char c : fields[0]) {
+        for (char c : lone) {
             if (c == ':')
                 parts.emplace_back();
             else
