@@ -1,0 +1,80 @@
+// The library's four functions, over the conversion core.
+#include "zembrik.h"
+
+#include <cstring>
+
+#include "conversion/duration_conversion.h"
+#include "zembrik_version.h"
+
+namespace {
+
+// What a box holds: the first TEXT_BUFFER_SIZE - 1 bytes of a text, up to a NUL among them.
+struct BoxText {
+    char text[TEXT_BUFFER_SIZE];
+
+    BoxText(const char* bytes, std::size_t length)
+    {
+        if (length > TEXT_BUFFER_SIZE - 1)
+            length = TEXT_BUFFER_SIZE - 1;
+        // memchr stops at the first NUL and never looks past length; strnlen may read further.
+        const void* end = std::memchr(bytes, '\0', length);
+        if (end)
+            length = static_cast<std::size_t>(static_cast<const char*>(end) - bytes);
+        std::memcpy(text, bytes, length);
+        text[length] = '\0';
+    }
+};
+
+// The length of a NUL-terminated text, counted no further than a box holds.
+std::size_t BoxLength(const char* text)
+{
+    std::size_t length = 0;
+    while (length < TEXT_BUFFER_SIZE - 1 && text[length] != '\0')
+        ++length;
+    return length;
+}
+
+int Total(const BoxText& hours, const BoxText& minutes, const BoxText& seconds, std::int32_t* total)
+{
+    std::optional<std::int32_t> result = TotalMilliseconds(hours.text, minutes.text, seconds.text);
+    if (!result)
+        return ZEMBRIK_OUT_OF_RANGE;
+    *total = *result;
+    return ZEMBRIK_OK;
+}
+
+}   // namespace
+
+extern "C" {
+
+int zembrik_total_milliseconds(const char* hours, const char* minutes, const char* seconds, std::int32_t* total)
+{
+    if (!hours || !minutes || !seconds || !total)
+        return ZEMBRIK_INVALID_ARGUMENT;
+    return Total(BoxText(hours, BoxLength(hours)), BoxText(minutes, BoxLength(minutes)),
+                 BoxText(seconds, BoxLength(seconds)), total);
+}
+
+int zembrik_total_milliseconds_n(const char* hours, std::size_t hours_length, const char* minutes,
+                                 std::size_t minutes_length, const char* seconds, std::size_t seconds_length,
+                                 std::int32_t* total)
+{
+    if (!hours || !minutes || !seconds || !total)
+        return ZEMBRIK_INVALID_ARGUMENT;
+    return Total(BoxText(hours, hours_length), BoxText(minutes, minutes_length), BoxText(seconds, seconds_length),
+                 total);
+}
+
+double zembrik_text_to_number(const char* text)
+{
+    if (!text)
+        return 0.0;
+    return TextToNumber(BoxText(text, BoxLength(text)).text);
+}
+
+const char* zembrik_version(void)
+{
+    return ZEMBRIK_VERSION_TEXT;
+}
+
+}
