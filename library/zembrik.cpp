@@ -16,7 +16,7 @@ struct BoxText {
     {
         if (length > TEXT_BUFFER_SIZE - 1)
             length = TEXT_BUFFER_SIZE - 1;
-        // memchr stops at the first NUL and never looks past length; strnlen may read further.
+        // A NUL ends the text as the end of a box's text would; nothing at or past length is read.
         const void* end = std::memchr(bytes, '\0', length);
         if (end)
             length = static_cast<std::size_t>(static_cast<const char*>(end) - bytes);
