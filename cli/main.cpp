@@ -129,6 +129,17 @@ static void EmitText(const char* text)
     }
 }
 
+// What is said of a line that gave no total, if anything.
+static void SayOfLine(const LineFields& line)
+{
+    char said[LINE_MESSAGE_ROOM + 1];
+    std::size_t saidLength = WriteLineMessage(line, said);
+    if (saidLength > 0) {
+        said[saidLength] = '\0';
+        Say({said});
+    }
+}
+
 // The answer to three operands or to one line; 0 for a total or a blank line, 1 otherwise.
 static int AnswerLine(const LineFields& line)
 {
@@ -138,12 +149,8 @@ static int AnswerLine(const LineFields& line)
     std::size_t length = WriteLineAnswer(line, out, failed);
     std::memcpy(out + length, LINE_END, sizeof LINE_END - 1);
     OutputLength += length + sizeof LINE_END - 1;
-    char said[LINE_MESSAGE_ROOM + 1];
-    std::size_t saidLength = WriteLineMessage(line, said);
-    if (saidLength > 0) {
-        said[saidLength] = '\0';
-        Say({said});
-    }
+    if (failed)
+        SayOfLine(line);
     return failed;
 }
 
