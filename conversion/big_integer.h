@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "conversion/duration_conversion.h"
+#include "conversion/extended_format.h"
 
 // (-1)^negative × m × 10^power rounded once to a 64-bit significand, nearest-even, from the exact
 // product or quotient, for m != 0 and every power between UNDERFLOW_POWER and OVERFLOW_POWER.

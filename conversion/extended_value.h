@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "conversion/duration_conversion.h"
+#include "conversion/extended_format.h"
 #include "conversion/wide_integer.h"
 
 // Nearest, ties to even, written once: it serves the 64-bit significand of the extended format

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "conversion/decimal_scaling.h"
-#include "conversion/duration_conversion.h"
 #include "conversion/extended_value.h"
 
 // 19 digits always fit in 64 bits (10^19 - 1 < 2^64).
