@@ -156,3 +156,22 @@ TEST_CASE("exact values the table must leave to the exact scaling")
         CHECK(exact.exponent == c.exponent);
     }
 }
+
+TEST_CASE("the exact scaling of the largest mantissa far below the reader's range")
+{
+    struct Case {
+        int power;
+        std::uint64_t significand;
+        std::int32_t exponent;
+    };
+    const Case cases[] = {
+        {-380, 0xDC65837399EA659B, -1263},
+        {-401, 0x8219620DCA5D1E83, -1332},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.power);
+        ExtendedValue exact = ScaleDecimalExactly(false, LARGEST_MANTISSA, c.power);
+        CHECK(exact.significand == c.significand);
+        CHECK(exact.exponent == c.exponent);
+    }
+}
