@@ -157,7 +157,7 @@ TEST_CASE("exact values the table must leave to the exact scaling")
     }
 }
 
-TEST_CASE("the exact scaling of the largest mantissa far below the reader's range")
+TEST_CASE("the exact scaling of the largest mantissa at the ends of its range")
 {
     struct Case {
         int power;
@@ -165,8 +165,10 @@ TEST_CASE("the exact scaling of the largest mantissa far below the reader's rang
         std::int32_t exponent;
     };
     const Case cases[] = {
-        {-380, 0xDC65837399EA659B, -1263},
-        {-401, 0x8219620DCA5D1E83, -1332},
+        {UNDERFLOW_POWER, 0xA5CED43B7E3E9187, -1143},
+        {UNDERFLOW_POWER + 1, 0xCF42894A5DCE35E9, -1140},
+        {OVERFLOW_POWER - 1, 0xC0FE908895CF3B43, 1026},
+        {OVERFLOW_POWER, 0xF13E34AABB430A14, 1029},
     };
     for (const Case& c : cases) {
         CAPTURE(c.power);
