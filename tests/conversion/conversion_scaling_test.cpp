@@ -60,7 +60,7 @@ std::vector<std::uint64_t> NextToHalfway(std::mt19937_64& random, int k, int bit
     U128 scaled = Multiply64((q << 1) | 1, SMALL_POWERS_OF_FIVE[k]);   // (2q + 1) × 5^k
     scaled.hi += (q >> 63) * SMALL_POWERS_OF_FIVE[k];
     while (Less({0, LARGEST_MANTISSA}, scaled))
-        scaled = ShiftRight(scaled, 1);
+        scaled = {scaled.hi >> 1, (scaled.lo >> 1) | (scaled.hi << 63)};
     for (int step = -2; step <= 2; ++step) {
         std::uint64_t m = scaled.lo + static_cast<std::uint64_t>(step);
         if (m >= 1 && m <= LARGEST_MANTISSA)
