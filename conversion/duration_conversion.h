@@ -18,9 +18,6 @@ double TextToNumber(const char* text);
 // The double's value, exactly.
 ExtendedValue ExtendedFromDouble(double value);
 
-// True when the value truncated toward zero lies in the int32 range (never for NaN or infinities).
-bool TruncatesIntoInt32(ExtendedValue x);
-
 // The value truncated toward zero. Outside the int32 range it saturates, and NaN gives 0.
 std::int32_t TruncateToInt32(ExtendedValue x);
 

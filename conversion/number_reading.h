@@ -83,10 +83,10 @@ inline DecimalNumber ReadDecimal(const char* text)
     std::int64_t power = 0;
     bool point = *p == '.';
     if (point) {
-        const unsigned char* fraction = ++p;
+        const unsigned char* firstDecimal = ++p;
         for (std::uint64_t digit; (digit = DigitValue(*p)) <= 9; ++p)
             m = m * 10 + digit;
-        power = fraction - p;
+        power = firstDecimal - p;
     }
     std::uint64_t digits = static_cast<std::uint64_t>(p - mantissa) - (point ? 1 : 0);
     if (digits - 1 >= SIGNIFICANT_DIGITS) {
