@@ -18,9 +18,10 @@ const char MILLISECONDS_SUFFIX[] = "\x83\x7E\x83\x8A\x95\x62";    // ミリ秒
 const char OUT_OF_RANGE_LINE[] = "=\x94\xCD\x88\xCD\x8A\x4F";     // =範囲外
 
 // base + seconds × 1000, rounded once to a 64-bit significand and truncated toward zero, for
-// |base| < 2^53 and seconds the value of a double; nullopt outside the int32 range.
+// |base| < 2^53 and seconds read to a 64-bit significand, which this rounds to its double first;
+// nullopt outside the int32 range.
 //
-// seconds = S × 2^-fractionBits with S its 53-bit significand, so seconds × 1000 =
+// seconds = S × 2^-fractionBits with S its double's significand (53 bits, fewer for subnormals), so seconds × 1000 =
 // P × 2^-fractionBits with P = S × 1000 < 2^63, and the exact sum is
 // (base × 2^fractionBits ± P) × 2^-fractionBits. With 0 <= fractionBits <= 74 that is below 2^128:
 // one fixed-point sum in 128 bits, rounded once.
@@ -32,11 +33,16 @@ const char OUT_OF_RANGE_LINE[] = "=\x94\xCD\x88\xCD\x8A\x4F";     // =範囲外
 std::optional<std::int32_t> SumMilliseconds(std::int64_t base, ExtendedValue seconds)
 {
     constexpr std::int64_t MOST_FRACTION_BITS = 74;
-    std::int64_t fractionBits =
-        seconds.significand != 0 ? -(std::int64_t{seconds.exponent} + DOUBLE_DROPPED_BITS) : 0;
-    if (seconds.kind != ExtendedValue::Kind::Finite || fractionBits < 0)
+    if (seconds.kind != ExtendedValue::Kind::Finite)
         return std::nullopt;
-    std::uint64_t product = (seconds.significand >> DOUBLE_DROPPED_BITS) * 1000;
+    // The double's significand and place straight from the rounding, without the detour through
+    // the extended format.
+    RoundedSignificand rounded =
+        seconds.significand != 0 ? RoundToDoubleSignificand(seconds) : RoundedSignificand{0, 0};
+    std::int64_t fractionBits = -rounded.place;
+    if (fractionBits < 0)
+        return std::nullopt;
+    std::uint64_t product = rounded.kept * 1000;
     if (fractionBits > MOST_FRACTION_BITS) {
         std::int64_t cut = fractionBits - MOST_FRACTION_BITS;
         product = cut >= 64 ? 1 : (product >> cut) | ((product << (64 - cut)) != 0);
@@ -63,8 +69,7 @@ std::optional<std::int32_t> SumMilliseconds(std::int64_t base, ExtendedValue sec
     return TruncateToInt32IfInRange(RoundToExtended(negative, sum, -fractionBits, false));
 }
 
-// The double of a decimal number, in the extended format. One copy serves the whole units and the
-// seconds, where the compiler would rather not repeat it (the window program is built for size).
+// The double of a decimal number, in the extended format, for whole units beyond the typed ones.
 ExtendedValue ExtendedDoubleOf(DecimalNumber number)
 {
     return ExtendedNearestDouble(ExtendedFromDecimal(number));
@@ -73,9 +78,8 @@ ExtendedValue ExtendedDoubleOf(DecimalNumber number)
 // Hours or minutes as whole units: the text's double truncated toward zero, nullopt outside the
 // int32 range. A whole number below 2^31, as typed hours and minutes are, is its own double and
 // its own truncation, and needs neither.
-std::optional<std::int32_t> WholeUnits(const char* text)
+std::optional<std::int32_t> WholeUnits(DecimalNumber number)
 {
-    DecimalNumber number = ReadDecimal(text);
     if (number.kind == ExtendedValue::Kind::Finite && number.power == 0 && number.m < (std::uint64_t{1} << 31)) {
         std::int32_t units = static_cast<std::int32_t>(number.m);
         return number.negative ? -units : units;
@@ -90,15 +94,17 @@ std::optional<std::int32_t> TotalMilliseconds(const char* hoursText, const char*
 {
     // Milliseconds per hour and per minute. |base| < 2^31 × 3,660,000 < 2^53: exact in 64 bits.
     static constexpr std::int64_t UNIT_MILLISECONDS[] = {3600000, 60000};
-    const char* const wholeUnits[] = {hoursText, minutesText};
+    const char* const texts[] = {hoursText, minutesText, secondsText};
     std::int64_t base = 0;
-    for (int i = 0; i < 2; ++i) {
-        std::optional<std::int32_t> units = WholeUnits(wholeUnits[i]);
+    for (int i = 0;; ++i) {
+        DecimalNumber number = ReadDecimal(texts[i]);
+        if (i == 2)
+            return SumMilliseconds(base, ExtendedFromDecimal(number));
+        std::optional<std::int32_t> units = WholeUnits(number);
         if (!units)
             return std::nullopt;
         base += *units * UNIT_MILLISECONDS[i];
     }
-    return SumMilliseconds(base, ExtendedDoubleOf(ReadDecimal(secondsText)));
 }
 
 void FormatResultText(std::optional<std::int32_t> total, char* buffer)

@@ -6,6 +6,17 @@
 #include "conversion/decimal_scaling.h"
 #include "conversion/extended_value.h"
 
+// The reader goes in place into each entry point even in a plain -O2 build, whose inliner would
+// rather call it: a call returns the decimal number through memory, which costs a typed text
+// about a fifth of its time (scripts/bench, bench-O2). Each entry point has one call site of it.
+#if defined(__GNUC__)
+#define ZEMBRIK_IN_PLACE [[gnu::always_inline]] inline
+#elif defined(_MSC_VER)
+#define ZEMBRIK_IN_PLACE __forceinline
+#else
+#define ZEMBRIK_IN_PLACE inline
+#endif
+
 // 19 digits always fit in 64 bits (10^19 - 1 < 2^64).
 constexpr int SIGNIFICANT_DIGITS = 19;
 
@@ -43,9 +54,9 @@ struct DecimalNumber {
 };
 
 // The reading rule, up to the decimal number. In the header, so that each entry point can have it
-// in place: TextToNumber takes it in whole, and the total, which reads three texts, shares one
-// copy of it beside its own code.
-inline DecimalNumber ReadDecimal(const char* text)
+// in place: TextToNumber takes it in whole, and the total, which reads three texts, reads them
+// in one loop through one copy of it.
+ZEMBRIK_IN_PLACE DecimalNumber ReadDecimal(const char* text)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     bool negative = false;
@@ -116,7 +127,7 @@ inline DecimalNumber ReadDecimal(const char* text)
 }
 
 // The decimal number rounded once to a 64-bit significand.
-inline ExtendedValue ExtendedFromDecimal(DecimalNumber number)
+ZEMBRIK_IN_PLACE ExtendedValue ExtendedFromDecimal(DecimalNumber number)
 {
     if (number.kind != ExtendedValue::Kind::Finite)
         return Special(number.kind, number.negative);
@@ -126,7 +137,7 @@ inline ExtendedValue ExtendedFromDecimal(DecimalNumber number)
 }
 
 // The reading rule, up to the value rounded to a 64-bit significand.
-inline ExtendedValue ReadExtended(const char* text)
+ZEMBRIK_IN_PLACE ExtendedValue ReadExtended(const char* text)
 {
     return ExtendedFromDecimal(ReadDecimal(text));
 }
