@@ -110,11 +110,18 @@ inline ExtendedValue ExactExtended(bool negative, std::uint64_t n, std::int64_t 
 // normalizing it never moves the lost fraction above the guard bit.
 inline ExtendedValue RoundToExtended(bool negative, U128 x, std::int64_t exponent, bool sticky)
 {
-    if (IsZero(x))
-        return Zero(negative);
-    int shift = CountLeadingZeros(x);
+    if (x.hi == 0) {
+        if (x.lo == 0)
+            return Zero(negative);
+        x = {x.lo, 0};
+        exponent -= 64;
+    }
+    // Then a shift below 64, whose bits carried into the high half are taken in two steps, so
+    // that a shift by 0 needs no case of its own.
+    int shift = std::countl_zero(x.hi);
+    x = {(x.hi << shift) | ((x.lo >> 1) >> (63 - shift)), x.lo << shift};
     RoundedSignificand rounded =
-        RoundSignificand<EXTENDED_BITS>(ShiftLeft(x, shift), exponent - shift, sticky, NO_LOWEST_PLACE);
+        RoundSignificand<EXTENDED_BITS>(x, exponent - shift, sticky, NO_LOWEST_PLACE);
     ExtendedValue result;
     result.negative = negative;
     result.significand = rounded.kept;
