@@ -127,7 +127,7 @@ struct GeneratedTexts {
     }
 };
 
-bool TruncatesIntoInt32(long double value)   // false for NaN and infinities too
+bool LongDoubleTruncatesIntoInt32(long double value)   // false for NaN and infinities too
 {
     return value > -2147483649.0L && value < 2147483648.0L;
 }
@@ -201,11 +201,11 @@ std::optional<std::int32_t> HardwareTotalMilliseconds(const char* hoursText, con
 {
     long double hours = HardwareTextToNumber(hoursText);
     long double minutes = HardwareTextToNumber(minutesText);
-    if (!TruncatesIntoInt32(hours) || !TruncatesIntoInt32(minutes))
+    if (!LongDoubleTruncatesIntoInt32(hours) || !LongDoubleTruncatesIntoInt32(minutes))
         return std::nullopt;
     std::int64_t base = static_cast<std::int64_t>(hours) * 3600000 + static_cast<std::int64_t>(minutes) * 60000;
     long double sum = static_cast<long double>(base) + static_cast<long double>(HardwareTextToNumber(secondsText)) * 1000;
-    if (!TruncatesIntoInt32(sum))
+    if (!LongDoubleTruncatesIntoInt32(sum))
         return std::nullopt;
     return static_cast<std::int32_t>(static_cast<std::int64_t>(sum));
 }
