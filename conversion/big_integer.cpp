@@ -1,7 +1,9 @@
 // Big integers of 32-bit limbs, just enough to multiply by a power of five and to divide by one.
 #include "conversion/big_integer.h"
 
+#include <algorithm>
 #include <bit>
+#include <cassert>
 
 #include "conversion/extended_value.h"
 #include "conversion/powers_of_five.h"
@@ -9,9 +11,17 @@
 
 namespace {
 
-// 5^343 < 2^797, and with the 67 bits of quotient on top the largest number formed stays
-// below 2^864: 32 limbs of 32 bits leave room.
-constexpr int BIG_LIMBS = 32;
+constexpr int LimbsFor(int bits)
+{
+    return (bits + 31) / 32;
+}
+
+// The largest numbers formed, from the bounds of the power: scaling up, m × 5^OVERFLOW_POWER with
+// m < 2^64; scaling down, the divisor 5^-UNDERFLOW_POWER shifted up by 66 bits and the dividend
+// shifted to its length, where the shift writes one limb more before it trims the top zeros.
+constexpr int BIG_LIMBS =
+    std::max(LimbsFor(64 + FloorLog2OfPowerOfFive(OVERFLOW_POWER) + 1),
+             LimbsFor(FloorLog2OfPowerOfFive(-UNDERFLOW_POWER) + 1 + 66) + 1);
 
 struct BigInteger {
     std::uint32_t limbs[BIG_LIMBS];   // least significant first
@@ -165,6 +175,7 @@ ExtendedValue ScaleDownExactly(bool negative, std::uint64_t m, int power)
 
 ExtendedValue ScaleDecimalExactly(bool negative, std::uint64_t m, int power)
 {
+    assert(m != 0 && power >= UNDERFLOW_POWER && power <= OVERFLOW_POWER);
     if (power >= 0)
         return ScaleUpExactly(negative, m, power);
     return ScaleDownExactly(negative, m, -power);

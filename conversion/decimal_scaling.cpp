@@ -3,10 +3,18 @@
 #include "conversion/decimal_scaling.h"
 
 #include <bit>
+#include <iterator>
 
 #include "conversion/big_integer.h"
 
 namespace {
+
+// The table serves every power strictly between the underflow and the overflow powers: the first
+// lies at or above its lowest entry, and the last is its highest entry times an exact 5^r.
+static_assert(POWERS_OF_FIVE_LOW <= UNDERFLOW_POWER + 1);
+static_assert((OVERFLOW_POWER - 1 - POWERS_OF_FIVE_LOW) / POWERS_OF_FIVE_STEP <
+              static_cast<int>(std::size(POWERS_OF_FIVE)));
+static_assert(POWERS_OF_FIVE_STEP - 1 <= EXACT_POWER_LIMIT);
 
 // 5^power in 128 bits: (T + e) × 2^exponent with 2^127 <= T < 2^128 and 0 <= e < 3.
 // The table's entry for the multiple of 28 below power is short of its power of five by less

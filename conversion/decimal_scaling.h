@@ -6,15 +6,10 @@
 
 #include <cstdint>
 
+#include "conversion/big_integer.h"
 #include "conversion/extended_value.h"
 #include "conversion/powers_of_five.h"
 #include "conversion/wide_integer.h"
-
-// Past these powers the double is decided without arithmetic: with 1 <= m < 10^19,
-// m × 10^310 > 2^1024 is an infinity, and m × 10^-344 < 10^-325 < 2^-1076 is below half the
-// smallest subnormal even after rounding to 64 bits, so it becomes zero.
-constexpr int OVERFLOW_POWER = 310;
-constexpr int UNDERFLOW_POWER = -344;
 
 // 0 <= power <= 27: m × 5^power is exact in 128 bits, and the 2^power goes into the exponent.
 inline ExtendedValue MultiplyBySmallPowerOfTen(bool negative, std::uint64_t m, int power)

@@ -18,32 +18,40 @@ const char MILLISECONDS_SUFFIX[] = "\x83\x7E\x83\x8A\x95\x62";    // ミリ秒
 const char OUT_OF_RANGE_LINE[] = "=\x94\xCD\x88\xCD\x8A\x4F";     // =範囲外
 
 // base + seconds × 1000, rounded once to a 64-bit significand and truncated toward zero, for
-// |base| < 2^53 and seconds the value of a double; nullopt outside the int32 range.
+// |base| < 2^53 and seconds read to a 64-bit significand, which this rounds to its double first;
+// nullopt outside the int32 range.
 //
-// seconds = S × 2^-fraction with S its 53-bit significand, so seconds × 1000 = P × 2^-fraction
-// with P = S × 1000 < 2^63, and the exact sum is (base × 2^fraction ± P) × 2^-fraction. With
-// 0 <= fraction <= 74 that is below 2^128: one fixed-point sum in 128 bits, rounded once.
-// Smaller seconds (fraction > 74, below 2^-11 once multiplied) are cut to 74 fraction bits, with
+// seconds = S × 2^-fractionBits with S its double's significand (53 bits, fewer for subnormals), so seconds × 1000 =
+// P × 2^-fractionBits with P = S × 1000 < 2^63, and the exact sum is
+// (base × 2^fractionBits ± P) × 2^-fractionBits. With 0 <= fractionBits <= 74 that is below 2^128:
+// one fixed-point sum in 128 bits, rounded once.
+// Smaller seconds (fractionBits > 74, below 2^-11 once multiplied) are cut to 74 fraction bits, with
 // the bits cut off jammed into the lowest one: a non-zero base puts the sum's top at bit 73 or
 // above, so the guard bit lies at bit 9 or above, and the rounding comes out as for the exact
-// sum; with a zero base the sum truncates to 0 either way. Larger seconds (fraction < 0, at
+// sum; with a zero base the sum truncates to 0 either way. Larger seconds (fractionBits < 0, at
 // least 2^53) and infinities give a sum beyond the int32 range, and NaN has no total.
 std::optional<std::int32_t> SumMilliseconds(std::int64_t base, ExtendedValue seconds)
 {
-    constexpr std::int64_t FRACTION_BITS = 74;
-    std::int64_t fraction = seconds.significand != 0 ? -(std::int64_t{seconds.exponent} + 11) : 0;
-    if (seconds.kind != ExtendedValue::Kind::Finite || fraction < 0)
+    constexpr std::int64_t MOST_FRACTION_BITS = 74;
+    if (seconds.kind != ExtendedValue::Kind::Finite)
         return std::nullopt;
-    std::uint64_t product = (seconds.significand >> 11) * 1000;
-    if (fraction > FRACTION_BITS) {
-        std::int64_t cut = fraction - FRACTION_BITS;
+    // The double's significand and place straight from the rounding, without the detour through
+    // the extended format.
+    RoundedSignificand rounded =
+        seconds.significand != 0 ? RoundToDoubleSignificand(seconds) : RoundedSignificand{0, 0};
+    std::int64_t fractionBits = -rounded.place;
+    if (fractionBits < 0)
+        return std::nullopt;
+    std::uint64_t product = rounded.kept * 1000;
+    if (fractionBits > MOST_FRACTION_BITS) {
+        std::int64_t cut = fractionBits - MOST_FRACTION_BITS;
         product = cut >= 64 ? 1 : (product >> cut) | ((product << (64 - cut)) != 0);
-        fraction = FRACTION_BITS;
+        fractionBits = MOST_FRACTION_BITS;
     }
     bool baseNegative = base < 0;
     std::uint64_t magnitude = baseNegative ? 0 - static_cast<std::uint64_t>(base)
                                            : static_cast<std::uint64_t>(base);
-    U128 scaledBase = ShiftLeft({0, magnitude}, static_cast<int>(fraction));
+    U128 scaledBase = ShiftLeft({0, magnitude}, static_cast<int>(fractionBits));
     bool negative = seconds.negative;
     U128 sum;
     if (baseNegative == seconds.negative || magnitude == 0) {
@@ -58,27 +66,25 @@ std::optional<std::int32_t> SumMilliseconds(std::int64_t base, ExtendedValue sec
     // 699.99999999999995559..., which needs 64 bits to stay below 700, so the total truncates
     // to 699. With 1 hour added, the 64-bit sum 3600699.99999999999995559... rounds up to
     // 3600700: the rounding depends on the size of the base, as the x87 unit's does.
-    return TruncatedToInt32(RoundToExtended(negative, sum, -fraction, false));
+    return TruncateToInt32IfInRange(RoundToExtended(negative, sum, -fractionBits, false));
 }
 
-// The double of a decimal number, in the extended format. One copy serves the whole units and the
-// seconds, where the compiler would rather not repeat it (the window program is built for size).
-ExtendedValue DoubleOf(DecimalNumber number)
+// The double of a decimal number, in the extended format, for whole units beyond the typed ones.
+ExtendedValue ExtendedDoubleOf(DecimalNumber number)
 {
-    return RoundToDouble(ExtendedFromDecimal(number));
+    return ExtendedNearestDouble(ExtendedFromDecimal(number));
 }
 
 // Hours or minutes as whole units: the text's double truncated toward zero, nullopt outside the
 // int32 range. A whole number below 2^31, as typed hours and minutes are, is its own double and
 // its own truncation, and needs neither.
-std::optional<std::int32_t> WholeUnits(const char* text)
+std::optional<std::int32_t> WholeUnits(DecimalNumber number)
 {
-    DecimalNumber number = ReadDecimal(text);
     if (number.kind == ExtendedValue::Kind::Finite && number.power == 0 && number.m < (std::uint64_t{1} << 31)) {
         std::int32_t units = static_cast<std::int32_t>(number.m);
         return number.negative ? -units : units;
     }
-    return TruncatedToInt32(DoubleOf(number));
+    return TruncateToInt32IfInRange(ExtendedDoubleOf(number));
 }
 
 }   // namespace
@@ -88,15 +94,17 @@ std::optional<std::int32_t> TotalMilliseconds(const char* hoursText, const char*
 {
     // Milliseconds per hour and per minute. |base| < 2^31 × 3,660,000 < 2^53: exact in 64 bits.
     static constexpr std::int64_t UNIT_MILLISECONDS[] = {3600000, 60000};
-    const char* const wholeUnits[] = {hoursText, minutesText};
+    const char* const texts[] = {hoursText, minutesText, secondsText};
     std::int64_t base = 0;
-    for (int i = 0; i < 2; ++i) {
-        std::optional<std::int32_t> units = WholeUnits(wholeUnits[i]);
+    for (int i = 0;; ++i) {
+        DecimalNumber number = ReadDecimal(texts[i]);
+        if (i == 2)
+            return SumMilliseconds(base, ExtendedFromDecimal(number));
+        std::optional<std::int32_t> units = WholeUnits(number);
         if (!units)
             return std::nullopt;
         base += *units * UNIT_MILLISECONDS[i];
     }
-    return SumMilliseconds(base, DoubleOf(ReadDecimal(secondsText)));
 }
 
 void FormatResultText(std::optional<std::int32_t> total, char* buffer)

@@ -5,20 +5,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "conversion/extended_format.h"
+
 // Size of every text buffer of the program (the boxes' texts and the result line).
 constexpr int TEXT_BUFFER_SIZE = 255;
-
-// A value in the extended format: (-1)^negative × significand × 2^exponent, with a 64-bit
-// significand whose top bit is set for every finite non-zero value. The exponent is not bounded
-// as the x87 type's is; every value that this program forms lies well inside that type's range.
-// Sixteen bytes, so that a value travels in two registers where the calling convention allows.
-struct ExtendedValue {
-    enum class Kind : std::uint8_t { Finite, Infinity, NaN };
-    std::uint64_t significand = 0;   // 0 for a zero, an infinity and NaN
-    std::int32_t exponent = 0;
-    Kind kind = Kind::Finite;
-    bool negative = false;
-};
 
 // The number at the start of a text, as a double: M × 10^E from the first 19 significant digits,
 // rounded once to a 64-bit significand and then to double, nearest-even both times.
@@ -27,9 +17,6 @@ double TextToNumber(const char* text);
 
 // The double's value, exactly.
 ExtendedValue ExtendedFromDouble(double value);
-
-// True when the value truncated toward zero lies in the int32 range (never for NaN or infinities).
-bool TruncatesIntoInt32(ExtendedValue x);
 
 // The value truncated toward zero. Outside the int32 range it saturates, and NaN gives 0.
 std::int32_t TruncateToInt32(ExtendedValue x);

@@ -17,14 +17,14 @@ Mantissa LongMantissa(const unsigned char* p, const unsigned char* end)
         return {AppendDigits(0, first, SIGNIFICANT_DIGITS), integerDigits - SIGNIFICANT_DIGITS};
     std::uint64_t m = AppendDigits(0, first, integerDigits);
     std::int64_t power = 0;
-    if (p < end) {   // the point, then the fraction's digits up to end
-        const unsigned char* fraction = ++p;
+    if (p < end) {   // the point, then the decimals up to end
+        const unsigned char* firstDecimal = ++p;
         if (integerDigits == 0)
             while (p < end && *p == '0')
                 ++p;
         std::int64_t taken = std::min<std::int64_t>(SIGNIFICANT_DIGITS - integerDigits, end - p);
         m = AppendDigits(m, p, taken);
-        power = fraction - (p + taken);
+        power = firstDecimal - (p + taken);
     }
     return {m, power};
 }

@@ -4,8 +4,18 @@
 #include <cstdint>
 
 #include "conversion/decimal_scaling.h"
-#include "conversion/duration_conversion.h"
 #include "conversion/extended_value.h"
+
+// The reader goes in place into each entry point even in a plain -O2 build, whose inliner would
+// rather call it: there, scripts/bench counted 164 instructions for a typed text with the reader
+// called and 141 with it in place. Each entry point has one call site of it, so nothing grows.
+#if defined(__GNUC__)
+#define ZEMBRIK_IN_PLACE [[gnu::always_inline]] inline
+#elif defined(_MSC_VER)
+#define ZEMBRIK_IN_PLACE __forceinline
+#else
+#define ZEMBRIK_IN_PLACE inline
+#endif
 
 // 19 digits always fit in 64 bits (10^19 - 1 < 2^64).
 constexpr int SIGNIFICANT_DIGITS = 19;
@@ -44,9 +54,9 @@ struct DecimalNumber {
 };
 
 // The reading rule, up to the decimal number. In the header, so that each entry point can have it
-// in place: TextToNumber takes it in whole, and the total, which reads three texts, shares one
-// copy of it beside its own code.
-inline DecimalNumber ReadDecimal(const char* text)
+// in place: TextToNumber takes it in whole, and the total, which reads three texts, reads them
+// in one loop through one copy of it.
+ZEMBRIK_IN_PLACE DecimalNumber ReadDecimal(const char* text)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     bool negative = false;
@@ -70,12 +80,12 @@ inline DecimalNumber ReadDecimal(const char* text)
     const unsigned char* mantissa = p;
     std::uint64_t m = 0;
     // A typed whole part has one digit or two, and which of the two follows no pattern over many
-    // texts: the second is taken without a branch (the byte after a digit is always there to be
-    // read), so that the loop after it mostly ends at once.
+    // texts, so the choice must not wait on a prediction: the byte after a digit is always there
+    // to be read, and the second digit goes into m by a mask, so that the loop after it mostly
+    // ends at once.
     if (std::uint64_t first = DigitValue(*p); first <= 9) {
         std::uint64_t second = DigitValue(p[1]);
         std::uint64_t two = second <= 9;
-        // In arithmetic, not ?:, which the compiler may turn back into a branch.
         m = first + ((first * 9 + second) & (0 - two));
         p += 1 + two;
     }
@@ -84,10 +94,10 @@ inline DecimalNumber ReadDecimal(const char* text)
     std::int64_t power = 0;
     bool point = *p == '.';
     if (point) {
-        const unsigned char* fraction = ++p;
+        const unsigned char* firstDecimal = ++p;
         for (std::uint64_t digit; (digit = DigitValue(*p)) <= 9; ++p)
             m = m * 10 + digit;
-        power = fraction - p;
+        power = firstDecimal - p;
     }
     std::uint64_t digits = static_cast<std::uint64_t>(p - mantissa) - (point ? 1 : 0);
     if (digits - 1 >= SIGNIFICANT_DIGITS) {
@@ -117,7 +127,7 @@ inline DecimalNumber ReadDecimal(const char* text)
 }
 
 // The decimal number rounded once to a 64-bit significand.
-inline ExtendedValue ExtendedFromDecimal(DecimalNumber number)
+ZEMBRIK_IN_PLACE ExtendedValue ExtendedFromDecimal(DecimalNumber number)
 {
     if (number.kind != ExtendedValue::Kind::Finite)
         return Special(number.kind, number.negative);
@@ -127,7 +137,7 @@ inline ExtendedValue ExtendedFromDecimal(DecimalNumber number)
 }
 
 // The reading rule, up to the value rounded to a 64-bit significand.
-inline ExtendedValue ReadExtended(const char* text)
+ZEMBRIK_IN_PLACE ExtendedValue ReadExtended(const char* text)
 {
     return ExtendedFromDecimal(ReadDecimal(text));
 }

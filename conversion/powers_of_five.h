@@ -33,7 +33,6 @@ constexpr int FloorLog2OfPowerOfFive(int q)
 
 constexpr int POWERS_OF_FIVE_STEP = 28;
 constexpr int POWERS_OF_FIVE_LOW = -364;
-constexpr int POWERS_OF_FIVE_HIGH = 308;
 
 // 5^q for every POWERS_OF_FIVE_STEP-th q from POWERS_OF_FIVE_LOW, short of it by less than one
 // unit of low.

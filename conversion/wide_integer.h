@@ -56,31 +56,6 @@ inline U128 ShiftLeft(U128 x, int n)   // 0 <= n < 128
     return {(x.hi << n) | (x.lo >> (64 - n)), x.lo << n};
 }
 
-inline U128 ShiftRight(U128 x, int n)   // 0 <= n; 128 and more give 0
-{
-    if (n == 0)
-        return x;
-    if (n >= 128)
-        return {0, 0};
-    if (n >= 64)
-        return {0, x.hi >> (n - 64)};
-    return {x.hi >> n, (x.lo >> n) | (x.hi << (64 - n))};
-}
-
-// The bits of x below bit n, as a flag: are any of them set?
-inline bool LowBitsSet(U128 x, int n)   // 0 <= n <= 128
-{
-    if (n == 0)
-        return false;
-    if (n >= 128)
-        return !IsZero(x);
-    if (n == 64)
-        return x.lo != 0;
-    if (n > 64)
-        return x.lo != 0 || (x.hi << (128 - n)) != 0;
-    return (x.lo << (64 - n)) != 0;
-}
-
 inline U128 Add(U128 a, U128 b)
 {
     std::uint64_t lo = a.lo + b.lo;

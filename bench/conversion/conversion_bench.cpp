@@ -52,20 +52,20 @@ void BM_Strtod(benchmark::State& state, std::span<const char* const> texts)
     CountCalls(state, texts.size());
 }
 
-void BM_TotalMilliseconds(benchmark::State& state)
+void BM_TotalMilliseconds(benchmark::State& state, std::span<const DurationTexts> durations)
 {
     for (auto _ : state)
-        for (const DurationTexts& d : DURATIONS)
+        for (const DurationTexts& d : durations)
             benchmark::DoNotOptimize(TotalMilliseconds(d.hours, d.minutes, d.seconds));
-    CountCalls(state, DURATIONS.size());
+    CountCalls(state, durations.size());
 }
 
-void BM_HardwareTotal(benchmark::State& state)
+void BM_HardwareTotal(benchmark::State& state, std::span<const DurationTexts> durations)
 {
     for (auto _ : state)
-        for (const DurationTexts& d : DURATIONS)
+        for (const DurationTexts& d : durations)
             benchmark::DoNotOptimize(HardwareTotalMilliseconds(d.hours, d.minutes, d.seconds));
-    CountCalls(state, DURATIONS.size());
+    CountCalls(state, durations.size());
 }
 
 }   // namespace
@@ -76,7 +76,13 @@ BENCHMARK_CAPTURE(BM_Strtod, typed, TYPED_TEXTS);
 BENCHMARK_CAPTURE(BM_TextToNumber, long, LONG_TEXTS);
 BENCHMARK_CAPTURE(BM_FromChars, long, LONG_TEXTS);
 BENCHMARK_CAPTURE(BM_Strtod, long, LONG_TEXTS);
-BENCHMARK(BM_TotalMilliseconds);
-BENCHMARK(BM_HardwareTotal);
+BENCHMARK_CAPTURE(BM_TotalMilliseconds, durations, DURATIONS);
+BENCHMARK_CAPTURE(BM_HardwareTotal, durations, DURATIONS);
+BENCHMARK_CAPTURE(BM_TextToNumber, typed_generated, Generated().typedTexts);
+BENCHMARK_CAPTURE(BM_FromChars, typed_generated, Generated().typedTexts);
+BENCHMARK_CAPTURE(BM_TextToNumber, long_generated, Generated().longTexts);
+BENCHMARK_CAPTURE(BM_FromChars, long_generated, Generated().longTexts);
+BENCHMARK_CAPTURE(BM_TotalMilliseconds, durations_generated, Generated().durations);
+BENCHMARK_CAPTURE(BM_HardwareTotal, durations_generated, Generated().durations);
 
 BENCHMARK_MAIN();

@@ -90,7 +90,9 @@ const TextFunction TEXT_FUNCTIONS[] = {
 // gives the x87 unit's long double only 64 bits of double.
 int CheckHardwareTotals()
 {
-    for (const DurationTexts& d : DURATIONS)
+    std::vector<DurationTexts> all(DURATIONS.begin(), DURATIONS.end());
+    all.insert(all.end(), Generated().durations.begin(), Generated().durations.end());
+    for (const DurationTexts& d : all)
         if (TotalMilliseconds(d.hours, d.minutes, d.seconds) !=
             HardwareTotalMilliseconds(d.hours, d.minutes, d.seconds)) {
             std::fprintf(stderr, "the hardware total differs for %s h %s min %s s\n", d.hours,
@@ -105,24 +107,31 @@ int CheckHardwareTotals()
 
 int main(int argc, char** argv)
 {
-    const char* usage = "usage: conversion_instructions text_to_number|from_chars|strtod typed|long\n"
-                        "       conversion_instructions total_milliseconds|hardware_total|check durations\n";
+    const char* usage = "usage: conversion_instructions text_to_number|from_chars|strtod typed|long[-generated]\n"
+                        "       conversion_instructions total_milliseconds|hardware_total durations[-generated]\n"
+                        "       conversion_instructions check durations\n";
     if (argc != 3) {
         std::fputs(usage, stderr);
         return 2;
     }
     std::string_view function = argv[1], corpus = argv[2];
     long calls = -1;
-    if (corpus == "durations") {
-        std::vector<DurationTexts> durations(DURATIONS.begin(), DURATIONS.end());
-        if (function == "check")
-            return CheckHardwareTotals();
+    if (corpus == "durations" && function == "check")
+        return CheckHardwareTotals();
+    if (corpus == "durations" || corpus == "durations-generated") {
+        std::span<const DurationTexts> source = corpus == "durations" ? DURATIONS : Generated().durations;
+        std::vector<DurationTexts> durations(source.begin(), source.end());
         if (function == "total_milliseconds")
             calls = Measure(CallTotalMilliseconds, durations);
         else if (function == "hardware_total")
             calls = Measure(CallHardwareTotal, durations);
-    } else if (corpus == "typed" || corpus == "long") {
-        std::vector<Text> texts = Texts(corpus == "typed" ? TYPED_TEXTS : LONG_TEXTS);
+    } else if (corpus == "typed" || corpus == "long" || corpus == "typed-generated" ||
+               corpus == "long-generated") {
+        std::span<const char* const> source = corpus == "typed"  ? TYPED_TEXTS
+                                              : corpus == "long" ? LONG_TEXTS
+                                              : corpus == "typed-generated" ? Generated().typedTexts
+                                                                            : Generated().longTexts;
+        std::vector<Text> texts = Texts(source);
         for (const TextFunction& f : TEXT_FUNCTIONS)
             if (function == f.name)
                 calls = Measure(f.call, texts);

@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -39,7 +41,93 @@ const DurationTexts DURATION_LIST[] = {
     {"2", "15", "0"},       {"0", "90", "30"},       {"0", "0", "0.001"},  {"10", "0", "1e-3"},
     {"0", "0", "59.999"},   {"3", "45", "12.25"},    {"0", "5", "0.29"},   {"24", "0", "0"}};
 
-bool TruncatesIntoInt32(long double value)   // false for NaN and infinities too
+// A generator of its own (xorshift64*), so that the generated corpus is the same texts with every
+// standard library.
+class Generator {
+public:
+    std::uint64_t Next()
+    {
+        state_ ^= state_ >> 12;
+        state_ ^= state_ << 25;
+        state_ ^= state_ >> 27;
+        return state_ * 0x2545F4914F6CDD1D;
+    }
+    int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
+
+private:
+    std::uint64_t state_ = 0x5A3B17C2E9D40F61;
+};
+
+std::string Digits(Generator& g, int count)
+{
+    std::string digits;
+    for (int i = 0; i < count; ++i)
+        digits += static_cast<char>('0' + g.Below(10));
+    return digits;
+}
+
+// Seconds or a box's number as typed: a whole part of one or two digits mostly, up to three
+// decimals without trailing zeros, sometimes a sign, a leading point or an exponent.
+std::string TypedText(Generator& g)
+{
+    int kind = g.Below(20);
+    if (kind == 0)
+        return std::to_string(1 + g.Below(9)) + "e" + (g.Below(2) ? "-" : "") + std::to_string(g.Below(5));
+    if (kind == 1)
+        return "." + std::to_string(1 + g.Below(99));
+    std::string text = kind == 2 ? "-" : "";
+    int whole = g.Below(4) == 0 ? g.Below(4000) : g.Below(60);
+    text += std::to_string(whole);
+    if (g.Below(3) != 0) {
+        int decimals = 1 + g.Below(3);
+        std::string fraction = Digits(g, decimals);
+        while (!fraction.empty() && fraction.back() == '0')
+            fraction.pop_back();
+        text += "." + (fraction.empty() ? std::string("0") : fraction);
+    }
+    return text;
+}
+
+// 19 to 40 digits with a point somewhere or none, and an exponent that reaches both ends of the
+// double range, subnormals included.
+std::string LongText(Generator& g)
+{
+    std::string digits = std::to_string(1 + g.Below(9)) + Digits(g, 18 + g.Below(22));
+    int point = g.Below(static_cast<int>(digits.size()) + 1);
+    if (point < static_cast<int>(digits.size()))
+        digits.insert(static_cast<std::size_t>(point), ".");
+    if (g.Below(4) != 0)
+        digits += "e" + std::to_string(g.Below(680) - 345);
+    return (g.Below(8) == 0 ? "-" : "") + digits;
+}
+
+struct GeneratedTexts {
+    std::vector<std::string> typed, long_, hours, minutes, seconds;
+    std::vector<const char*> typedPointers, longPointers;
+    std::vector<DurationTexts> durations;
+    GeneratedCorpus corpus;
+
+    GeneratedTexts()
+    {
+        Generator g;
+        constexpr int COUNT = 256;
+        for (int i = 0; i < COUNT; ++i) {
+            typed.push_back(TypedText(g));
+            long_.push_back(LongText(g));
+            hours.push_back(std::to_string(g.Below(8) == 0 ? g.Below(600) : g.Below(24)));
+            minutes.push_back(std::to_string(g.Below(60)));
+            seconds.push_back(TypedText(g));
+        }
+        for (int i = 0; i < COUNT; ++i) {
+            typedPointers.push_back(typed[i].c_str());
+            longPointers.push_back(long_[i].c_str());
+            durations.push_back({hours[i].c_str(), minutes[i].c_str(), seconds[i].c_str()});
+        }
+        corpus = {typedPointers, longPointers, durations};
+    }
+};
+
+bool LongDoubleTruncatesIntoInt32(long double value)   // false for NaN and infinities too
 {
     return value > -2147483649.0L && value < 2147483648.0L;
 }
@@ -102,16 +190,22 @@ const std::span<const char* const> TYPED_TEXTS = TYPED;
 const std::span<const char* const> LONG_TEXTS = LONG;
 const std::span<const DurationTexts> DURATIONS = DURATION_LIST;
 
+const GeneratedCorpus& Generated()
+{
+    static const GeneratedTexts texts;
+    return texts.corpus;
+}
+
 std::optional<std::int32_t> HardwareTotalMilliseconds(const char* hoursText, const char* minutesText,
                                                       const char* secondsText)
 {
     long double hours = HardwareTextToNumber(hoursText);
     long double minutes = HardwareTextToNumber(minutesText);
-    if (!TruncatesIntoInt32(hours) || !TruncatesIntoInt32(minutes))
+    if (!LongDoubleTruncatesIntoInt32(hours) || !LongDoubleTruncatesIntoInt32(minutes))
         return std::nullopt;
     std::int64_t base = static_cast<std::int64_t>(hours) * 3600000 + static_cast<std::int64_t>(minutes) * 60000;
     long double sum = static_cast<long double>(base) + static_cast<long double>(HardwareTextToNumber(secondsText)) * 1000;
-    if (!TruncatesIntoInt32(sum))
+    if (!LongDoubleTruncatesIntoInt32(sum))
         return std::nullopt;
     return static_cast<std::int32_t>(static_cast<std::int64_t>(sum));
 }

@@ -17,6 +17,18 @@ struct DurationTexts {
 };
 extern const std::span<const DurationTexts> DURATIONS;
 
+// A second corpus of each kind, generated from a fixed seed rather than chosen by hand, so that a
+// speed-up measured on the lists above is not a fit to their few texts: typed texts (one or two
+// digits before the point mostly, up to three after it, written as short as they go, a sign or an
+// exponent now and then), long texts (19 to 40 digits, exponents out to both ends of the double
+// range) and durations of typed texts.
+struct GeneratedCorpus {
+    std::span<const char* const> typedTexts;
+    std::span<const char* const> longTexts;
+    std::span<const DurationTexts> durations;
+};
+const GeneratedCorpus& Generated();
+
 // The yardstick of TotalMilliseconds: the same total from plain hardware arithmetic. Each text
 // is read by forming m from the first 19 significant digits and multiplying or dividing it by an
 // exact long double power of ten (|k| <= 27), then rounding to double; the total is then taken

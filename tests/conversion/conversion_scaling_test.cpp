@@ -60,7 +60,7 @@ std::vector<std::uint64_t> NextToHalfway(std::mt19937_64& random, int k, int bit
     U128 scaled = Multiply64((q << 1) | 1, SMALL_POWERS_OF_FIVE[k]);   // (2q + 1) × 5^k
     scaled.hi += (q >> 63) * SMALL_POWERS_OF_FIVE[k];
     while (Less({0, LARGEST_MANTISSA}, scaled))
-        scaled = ShiftRight(scaled, 1);
+        scaled = {scaled.hi >> 1, (scaled.lo >> 1) | (scaled.hi << 63)};
     for (int step = -2; step <= 2; ++step) {
         std::uint64_t m = scaled.lo + static_cast<std::uint64_t>(step);
         if (m >= 1 && m <= LARGEST_MANTISSA)
@@ -152,6 +152,27 @@ TEST_CASE("exact values the table must leave to the exact scaling")
         ExtendedValue fast;
         CHECK_FALSE(ScaleDecimalWithTable(false, c.m, c.power, &fast));
         ExtendedValue exact = ScaleDecimalExactly(false, c.m, c.power);
+        CHECK(exact.significand == c.significand);
+        CHECK(exact.exponent == c.exponent);
+    }
+}
+
+TEST_CASE("the exact scaling of the largest mantissa at the ends of its range")
+{
+    struct Case {
+        int power;
+        std::uint64_t significand;
+        std::int32_t exponent;
+    };
+    const Case cases[] = {
+        {UNDERFLOW_POWER, 0xA5CED43B7E3E9187, -1143},
+        {UNDERFLOW_POWER + 1, 0xCF42894A5DCE35E9, -1140},
+        {OVERFLOW_POWER - 1, 0xC0FE908895CF3B43, 1026},
+        {OVERFLOW_POWER, 0xF13E34AABB430A14, 1029},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.power);
+        ExtendedValue exact = ScaleDecimalExactly(false, LARGEST_MANTISSA, c.power);
         CHECK(exact.significand == c.significand);
         CHECK(exact.exponent == c.exponent);
     }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "conversion/duration_conversion.h"
+#include "conversion/extended_value.h"
 
 namespace {
 
@@ -219,7 +220,8 @@ TEST_CASE("truncation toward zero and the int32 range")
     for (const Case& c : cases) {
         CAPTURE(c.value);
         ExtendedValue x = ExtendedFromDouble(c.value);
-        CHECK(TruncatesIntoInt32(x) == c.fits);
+        CHECK(TruncateToInt32IfInRange(x).has_value() == c.fits);
+        CHECK(TruncateToInt32IfInRange(x).value_or(c.truncated) == c.truncated);
         CHECK(TruncateToInt32(x) == c.truncated);
     }
 }
