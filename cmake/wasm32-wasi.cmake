@@ -1,0 +1,17 @@
+# Cross build of the core and the batch line rules into one WebAssembly module, from Debian's
+# clang-19, lld-19, wasi-libc and libc++-19-dev-wasm32. The module is a reactor without a start
+# function: its callers are the page and the npm package, never a WASI runtime.
+set(CMAKE_SYSTEM_NAME Generic)
+set(CMAKE_SYSTEM_PROCESSOR wasm32)
+set(CMAKE_C_COMPILER clang-19)
+set(CMAKE_CXX_COMPILER clang++-19)
+set(CMAKE_C_COMPILER_TARGET wasm32-wasi)
+set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
+# A test program for the compiler would need a start function and WASI imports.
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+# Nothing here throws; without exceptions the module needs no unwinding support.
+set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions -fno-rtti")
+# Only sections that reach an exported function are kept, and no names or debug sections: the
+# module is as small as its code and the same from every checkout.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostartfiles -Wl,--no-entry -Wl,--strip-all -Wl,--gc-sections")
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
