@@ -1,0 +1,235 @@
+// The npm package as JavaScript code calls it, against the native zembrik-cli built from the same
+// tree: the command line's generated sample line for line, generated texts and numbers through
+// the API, a table of exact cases, the API's errors, and the module's and the page's sizes.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, readFileSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { test } from 'node:test';
+
+const env = name => {
+    const value = process.env[name];
+    assert.ok(value, `${name} is not set (the wasm build's ctest sets it)`);
+    return value;
+};
+const WEB_DIR = env('ZEMBRIK_WEB_DIR');
+const NATIVE = env('ZEMBRIK_NATIVE_CLI');
+const GENERATOR = env('ZEMBRIK_SAMPLE_GENERATOR');
+const WORK_DIR = join(env('ZEMBRIK_TEST_DIR'), 'package');
+const PACKAGE = join(WEB_DIR, 'package');
+const BIN = join(PACKAGE, 'bin', 'zembrik.js');
+mkdirSync(WORK_DIR, { recursive: true });
+
+const zembrik = await import(join(PACKAGE, 'index.js'));
+const { totalMilliseconds, resultText, textToNumber, convertLines } = zembrik;
+
+// The seed and size of the command line's differential sample (tests/cli/run-differential).
+const SEED = '0x5A454D4252494B';
+const SAMPLE_LINES = '200000';
+
+function native(input, args = []) {
+    const run = spawnSync(NATIVE, args, { input, maxBuffer: 1 << 30 });
+    assert.equal(run.error, undefined);
+    return run;
+}
+
+// The native program's standard error as the package's command and convertLines say it.
+function renamed(bytes) {
+    return bytes.toString('latin1').replaceAll('zembrik-cli: ', 'zembrik: ');
+}
+
+function messageLines(stderr) {
+    const lines = renamed(stderr).split('\n');
+    assert.equal(lines.pop(), '');
+    return lines;
+}
+
+test('the module imports nothing and stays within 24 KiB; the page within 64 KiB', () => {
+    const bytes = readFileSync(env('ZEMBRIK_WASM'));
+    const module = new WebAssembly.Module(bytes);
+    assert.deepEqual(WebAssembly.Module.imports(module), []);
+    assert.ok(bytes.length <= 24 * 1024, `module ${bytes.length} bytes`);
+    const page = statSync(join(WEB_DIR, 'zembrik.html')).size;
+    assert.ok(page <= 64 * 1024, `page ${page} bytes`);
+    // The package holds the same module, as base64.
+    const core = readFileSync(join(PACKAGE, 'core.js'), 'utf8');
+    assert.ok(core.includes(`'${bytes.toString('base64')}'`));
+});
+
+test('exact cases', () => {
+    const cases = [
+        // hours, minutes, seconds, total or null for out of range, why
+        ['1', '0', '0.7', 3600700, 'the sum rounds up to 3600700'],
+        ['0', '0', '0.7', 699, '0.7 s is just below 700 ms'],
+        ['0', '1', '0.7', 60699, '1 min + 0.7 s stays below'],
+        [1, 0, 0.7, 3600700, 'numbers read as their text'],
+        [0, 0, 0.7, 699, 'String(0.7) is "0.7"'],
+        [0, 0, 0.009, 8, '0.009 s'],
+        ['-1', '0', '-0.5', -3600500, 'negative'],
+        ['596', '31', '23.647', 2147483647, 'the largest total'],
+        ['-596', '-31', '-23.648', -2147483648, 'the smallest total'],
+        ['-596', '-31', '-23.649', null, 'one below the smallest'],
+        ['600', '0', '0', null, 'out of range'],
+        ['597', '-60', '0', 2145600000, 'hours and minutes add exactly'],
+        ['inf', '0', '0', 0, 'inf reads as 0'],
+        ['+INF', '0', '0', null, '+INF is out of range'],
+        ['1,5', '0', '0', 3600000, '1,5 reads as 1'],
+        ['', '', '', 0, 'empty texts'],
+        ['0'.repeat(254) + '1'.repeat(46), '0', '0.7', 699, 'a text is cut to 254 bytes'],
+        ['0'.repeat(253) + '1', '0', '0', 3600000, 'a text of 254 bytes is whole'],
+        ['1é', '0', '0', 3600000, 'a character beyond ASCII ends the number'],
+        ['0'.repeat(253) + 'é', '0', '0', 0, 'a character cut by the 254-byte limit'],
+        ['1\u00005', '0', '0.7', 3600700, 'a NUL ends the text'],
+        [1e21, 0, 0, null, 'String(1e21) is "1e+21"'],
+        [0, 0, 5e-7, 0, 'String(5e-7) is "5e-7"'],
+        [-0, 0, 0, 0, 'String(-0) is "0"'],
+        [0, 0, NaN, 0, 'String(NaN) is "NaN", which holds no number'],
+        [0, 0, Infinity, 0, 'String(Infinity) is "Infinity", which holds no number'],
+    ];
+    for (const [hours, minutes, seconds, total, why] of cases) {
+        if (total === null) {
+            assert.throws(() => totalMilliseconds(hours, minutes, seconds), RangeError, why);
+            assert.equal(resultText(hours, minutes, seconds), '=範囲外', why);
+        } else {
+            assert.equal(totalMilliseconds(hours, minutes, seconds), total, why);
+            assert.equal(resultText(hours, minutes, seconds), `=${total}ミリ秒`, why);
+        }
+    }
+});
+
+test('textToNumber: the double that a box reads', () => {
+    const cases = [
+        ['0.7', 0.7], ['23.647', 23.647], ['-0.5', -0.5], ['1e3', 1000], ['', 0], ['x', 0],
+        ['1,5', 1], ['  12', 12], ['+INF', Infinity], ['-INF', -Infinity], ['-inf', 0], ['NAN', 0],
+        ['1e400', Infinity],
+        ['0.1', 0.1], [0.1, 0.1], [0.7, 0.7], ['9007199254740993', 9007199254740992],
+    ];
+    for (const [text, value] of cases)
+        assert.ok(Object.is(textToNumber(text), value), `${JSON.stringify(text)}: ${textToNumber(text)}, expected ${value}`);
+    assert.ok(Number.isNaN(textToNumber('+NAN')));
+    assert.ok(Number.isNaN(textToNumber('-NAN')));
+});
+
+test('errors: TypeError for other types, RangeError out of range', () => {
+    for (const bad of [null, undefined, 1n, {}, [], true, Symbol('s'), () => 0]) {
+        assert.throws(() => totalMilliseconds(bad, 0, 0), TypeError);
+        assert.throws(() => totalMilliseconds(0, bad, 0), TypeError);
+        assert.throws(() => totalMilliseconds(0, 0, bad), TypeError);
+        assert.throws(() => resultText(0, 0, bad), TypeError);
+        assert.throws(() => textToNumber(bad), TypeError);
+    }
+    assert.throws(() => totalMilliseconds(0, 0), TypeError, 'a missing argument is undefined');
+    for (const bad of [null, undefined, 7, {}, [1, 2], true])
+        assert.throws(() => convertLines(bad), TypeError);
+    assert.throws(() => totalMilliseconds('0', '0', '+NAN'), RangeError);
+    // An error leaves nothing behind: the next call reads its own texts.
+    assert.equal(totalMilliseconds(0, 0, 0.7), 699);
+});
+
+test("the command line's generated sample: convertLines gives zembrik-cli's answers line for line", () => {
+    const names = ['sample-input.txt', 'sample-expected.txt', 'sample-expected-errors.txt'];
+    const generated = spawnSync(GENERATOR, [SEED, SAMPLE_LINES, ...names], { cwd: WORK_DIR });
+    assert.equal(generated.status, 0);
+    const input = readFileSync(join(WORK_DIR, names[0]));
+    const expected = native(input);
+    assert.ok(expected.stdout.length > 0);
+    for (const form of [input, new Uint8Array(input), input.buffer.slice(input.byteOffset, input.byteOffset + input.length)]) {
+        const got = convertLines(form);
+        assert.equal(got.status, expected.status);
+        assert.deepEqual(got.messages, messageLines(expected.stderr));
+        if (got.output !== expected.stdout.toString('latin1')) {
+            const gotLines = got.output.split('\n');
+            const expectedLines = expected.stdout.toString('latin1').split('\n');
+            const at = gotLines.findIndex((line, i) => line !== expectedLines[i]);
+            assert.fail(`line ${at + 1}: ${JSON.stringify(gotLines[at])}, expected ${JSON.stringify(expectedLines[at])}`);
+        }
+    }
+});
+
+test("the package's command on the sample through standard input", () => {
+    const input = readFileSync(join(WORK_DIR, 'sample-input.txt'));
+    const expected = native(input);
+    const got = spawnSync(process.execPath, [BIN], { input, maxBuffer: 1 << 30 });
+    assert.equal(got.status, expected.status);
+    assert.ok(got.stdout.equals(expected.stdout), 'standard output differs');
+    assert.equal(got.stderr.toString('latin1'), renamed(expected.stderr));
+});
+
+// A small generator with a fixed seed, so that every run meets the same texts.
+function random(seed) {
+    let state = BigInt(seed);
+    return limit => {
+        state = (state * 6364136223846793005n + 1442695040888963407n) & 0xFFFFFFFFFFFFFFFFn;
+        return Number(state >> 33n) % limit;
+    };
+}
+
+// Texts as people type them and as they mistype them, with characters beyond ASCII and lengths
+// across the box's 254 bytes; none holds a tab, a comma, a line end or a NUL, so that a
+// tab-separated line carries it to the native program whole.
+function randomText(below) {
+    const pieces = ['0', '1', '5', '9', '00', '23', '596', '.', '.7', '-', '+', 'e', 'E3', 'e-2', ' ', 'inf', 'INF',
+        'NAN', '+NAN', 'nan', '"', 'x', 'é', 'ミ', '\u00a0', '😀', '0'.repeat(30), '9'.repeat(25)];
+    let text = '';
+    const count = below(4) === 0 ? 40 + below(80) : below(6);
+    for (let i = 0; i < count; ++i)
+        text += pieces[below(pieces.length)];
+    return text;
+}
+
+function randomNumber(below) {
+    const kinds = [
+        () => below(1000) / 1000,
+        () => below(100000) / 7,
+        () => (below(2) ? -1 : 1) * below(1 << 30) / (1 << below(31)),
+        () => Number(`${below(1000)}e${below(60) - 30}`),
+        () => [0.7, 0.009, 23.647, 596, 1e21, 5e-7, -0, NaN, Infinity, -Infinity, Number.MAX_VALUE, Number.MIN_VALUE][below(12)],
+    ];
+    return kinds[below(kinds.length)]();
+}
+
+// The same texts through totalMilliseconds and, as tab-separated lines, through zembrik-cli.
+function compareWithNative(cases) {
+    const lines = cases.map(texts => texts.map(String).join('\t')).join('\n') + '\n';
+    const answers = native(Buffer.from(lines, 'utf8')).stdout.toString('latin1').split('\n');
+    cases.forEach((texts, i) => {
+        const answer = answers[i];
+        if (answer === '')
+            return;   // three texts of spaces only: a blank line to the native program
+        let got;
+        try {
+            got = String(totalMilliseconds(...texts));
+        } catch (error) {
+            assert.ok(error instanceof RangeError);
+            got = 'out-of-range';
+        }
+        assert.equal(got, answer, `texts ${JSON.stringify(texts)}`);
+    });
+}
+
+test('generated texts: totalMilliseconds gives what zembrik-cli gives for them', () => {
+    const below = random(20261225);
+    const cases = [];
+    for (let i = 0; i < 50000; ++i)
+        cases.push([randomText(below), randomText(below), randomText(below)]);
+    compareWithNative(cases);
+});
+
+test('generated numbers: totalMilliseconds reads each as its JavaScript text', () => {
+    const below = random(7);
+    const cases = [];
+    for (let i = 0; i < 50000; ++i)
+        cases.push([randomNumber(below), randomNumber(below), randomNumber(below)]);
+    compareWithNative(cases);
+});
+
+test('convertLines of a string takes its UTF-8 bytes', () => {
+    const text = 'hours,minutes,seconds\r\n1,0,0.7\r\n0,1,"0.7"\r\n2,30\r\n600,0,0\r\n\r\n1:00 é 0.7\n１ 0 0\n\t\n';
+    const expected = native(Buffer.from(text, 'utf8'));
+    const got = convertLines(text);
+    assert.equal(got.output, expected.stdout.toString('latin1'));
+    assert.equal(got.status, expected.status);
+    assert.deepEqual(got.messages, messageLines(expected.stderr));
+    assert.deepEqual(convertLines(''), { output: '', status: 0, messages: [] });
+    assert.deepEqual(Object.keys(got).sort(), ['messages', 'output', 'status']);
+});
