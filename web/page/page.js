@@ -144,12 +144,13 @@ function save() {
 // The Worker's own code, given to it as source: it reads the file slice by slice, answers each
 // slice in the module and keeps only the answers, gathered into one Blob.
 function fileWorker() {
-    let core = null;
+    let ready = null;
     self.onmessage = async ({ data }) => {
         if (data.module) {
-            core = bindZembrik((await WebAssembly.instantiate(data.module, {})).exports);
+            ready = WebAssembly.instantiate(data.module, {}).then(instance => bindZembrik(instance.exports));
             return;
         }
+        const core = await ready;
         const { file, shownLines, slice } = data;
         const parts = [];
         let shown = '';
@@ -217,6 +218,7 @@ function answerFile(file) {
         state.textContent = t('done')(file.name, data.lineCount, data.shownCount);
         document.body.dataset.fileDone = String(Date.now());
     };
+    worker.postMessage({ file, shownLines: SHOWN_LINES, slice: SLICE });
     worker.onerror = () => {
         progress.hidden = true;
         state.textContent = t('failed')(file.name);
