@@ -3,7 +3,7 @@
 // the API, a table of exact cases, the API's errors, and the module's and the page's sizes.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync, statSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
@@ -15,6 +15,8 @@ const env = name => {
 const WEB_DIR = env('ZEMBRIK_WEB_DIR');
 const NATIVE = env('ZEMBRIK_NATIVE_CLI');
 const GENERATOR = env('ZEMBRIK_SAMPLE_GENERATOR');
+for (const program of [NATIVE, GENERATOR])
+    assert.ok(existsSync(program), `${program} is missing: build the linux preset first`);
 const WORK_DIR = join(env('ZEMBRIK_TEST_DIR'), 'package');
 const PACKAGE = join(WEB_DIR, 'package');
 const BIN = join(PACKAGE, 'bin', 'zembrik.js');

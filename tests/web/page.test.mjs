@@ -23,6 +23,8 @@ const PAGE_PATH = join(env('ZEMBRIK_WEB_DIR'), 'zembrik.html');
 const PAGE_URL = pathToFileURL(PAGE_PATH).href;
 const NATIVE = env('ZEMBRIK_NATIVE_CLI');
 const GENERATOR = env('ZEMBRIK_SAMPLE_GENERATOR');
+for (const program of [NATIVE, GENERATOR])
+    assert.ok(existsSync(program), `${program} is missing: build the linux preset first`);
 const WORK_DIR = join(env('ZEMBRIK_TEST_DIR'), `page-${BROWSER}`);
 const DOWNLOADS = join(WORK_DIR, 'downloads');
 rmSync(WORK_DIR, { recursive: true, force: true });
