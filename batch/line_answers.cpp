@@ -2,12 +2,11 @@
 #include "batch/line_answers.h"
 
 #include <bit>
-#include <cstdint>
 #include <cstring>
 
-// All ten places two at a time, then the places from the first significant one: no branch on
-// the total's length, which varies from line to line and would be mispredicted about once a
-// line.
+// All ten places two at a time, then the places from the first significant one, with no
+// condition on the total's length: it varies from line to line, and a branch on it would be
+// mispredicted about once a line.
 std::size_t WriteTotal(std::int32_t total, char* out)
 {
     static const char DIGIT_PAIRS[] =
@@ -37,6 +36,19 @@ std::size_t WriteTotal(std::int32_t total, char* out)
     return sign + digits;
 }
 
+std::size_t WriteCount(std::uint64_t count, char* out)
+{
+    char digits[20];
+    std::size_t length = 0;
+    do {
+        digits[length++] = static_cast<char>('0' + count % 10);
+        count /= 10;
+    } while (count != 0);
+    for (std::size_t i = 0; i < length; ++i)
+        out[i] = digits[length - 1 - i];
+    return length;
+}
+
 std::size_t WriteLineAnswer(const LineFields& line, char* out, bool& failed)
 {
     static const char OUT_OF_RANGE[] = "out-of-range";
@@ -57,19 +69,6 @@ std::size_t WriteLineAnswer(const LineFields& line, char* out, bool& failed)
     return WriteTotal(*total, out);
 }
 
-static char* WriteCount(std::uint64_t number, char* out)
-{
-    char digits[20];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number != 0);
-    while (count > 0)
-        *out++ = digits[--count];
-    return out;
-}
-
 static char* WriteWords(const char* text, char* out)
 {
     std::size_t length = std::strlen(text);
@@ -82,9 +81,9 @@ std::size_t WriteLineMessage(const LineFields& line, char* out)
     if (line.blank || line.count == 3)
         return 0;
     char* end = WriteWords("line ", out);
-    end = WriteCount(line.number, end);
+    end += WriteCount(line.number, end);
     end = WriteWords(": ", end);
-    end = WriteCount(line.count, end);
+    end += WriteCount(line.count, end);
     end = WriteWords(line.count == 1 ? " field, expected 3" : " fields, expected 3", end);
     return static_cast<std::size_t>(end - out);
 }

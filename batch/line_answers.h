@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "batch/line_splitter.h"
 
@@ -10,8 +11,9 @@
 // and the writer may store up to 16.
 constexpr std::size_t LINE_ANSWER_ROOM = 16;
 
-// Room for any message of WriteLineMessage.
-constexpr std::size_t LINE_MESSAGE_ROOM = 64;
+// Room for any message of WriteLineMessage: "line ", a count of 20 digits, ": ", another and
+// " fields, expected 3" take 66 bytes.
+constexpr std::size_t LINE_MESSAGE_ROOM = 72;
 
 // Writes the answer to a line at out (LINE_ANSWER_ROOM bytes), without a line end, and returns its
 // length: the total in signed decimal, "out-of-range", "invalid", or nothing for a blank line.
@@ -26,3 +28,7 @@ std::size_t WriteLineMessage(const LineFields& line, char* out);
 // Writes a total in signed decimal at out and returns its length; the 11 bytes from out may all
 // be written.
 std::size_t WriteTotal(std::int32_t total, char* out);
+
+// Writes a count (a line number, a number of fields) in decimal at out, at most 20 bytes, and
+// returns its length: for the messages, where a count's length needs no care for speed.
+std::size_t WriteCount(std::uint64_t count, char* out);

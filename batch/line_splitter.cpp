@@ -1,27 +1,24 @@
-// The command-line program's input cut into lines and fields.
+// A batch's input cut into lines and fields.
 //
 // A line's separator is known only at its end (a comma anywhere makes it a CSV line, else a tab a
 // TSV line), so a line is followed in every way that its bytes so far leave open, each keeping no
 // more than its first three fields' texts: a line of any length, in as many blocks as it takes,
 // needs no more room. A short line of spaced columns, as nearly every typed line is, is cut at
-// once from masks of its bytes.
+// once from masks of a window of bytes that holds several such lines. Either way the line comes
+// out through one place, which applies the rules of a line.
 #include "batch/line_splitter.h"
 
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(ZEMBRIK_PORTABLE_BYTES)
+#define ZEMBRIK_SSE2_BYTES 1
 #include <emmintrin.h>
 #endif
 
 namespace {
 
 const char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";   // UTF-8, as a spreadsheet's CSV export begins
-
-// Where a comma-separated field stands after its last byte.
-enum CommaState : std::uint8_t { FIELD_START, PLAIN, QUOTED, QUOTE_SEEN };
-// Where a space-separated line stands after its last byte.
-enum SpaceState : std::uint8_t { BETWEEN_FIELDS, IN_FIELD };
 
 // The slot of a field's text: 4 for every field after the third.
 std::size_t Slot(std::uint64_t count)
@@ -37,6 +34,13 @@ const char* Find(const char* from, const char* to, char c)
     return from;
 }
 
+const char* SkipSpaces(const char* from, const char* to)
+{
+    while (from != to && *from == ' ')
+        ++from;
+    return from;
+}
+
 bool OnlySpacesAndTabs(const char* from, const char* to)
 {
     for (; from != to; ++from) {
@@ -46,16 +50,50 @@ bool OnlySpacesAndTabs(const char* from, const char* to)
     return true;
 }
 
-void StartTracker(FieldTracker& tracker, std::uint64_t count, std::uint8_t state)
+// The length of a line without the CR that ends it, if one does: the CR of a CR LF line end.
+std::size_t WithoutCarriageReturn(const char* line, std::size_t length)
+{
+    return length - (length != 0 && line[length - 1] == '\r');
+}
+
+void StartTracker(FieldTracker& tracker, std::uint64_t count)
 {
     tracker.count = count;
     tracker.length = 0;
-    tracker.state = state;
+    tracker.colons = 0;
+    tracker.partLength = 0;
+}
+
+// The slot of a part of the first field: 3 for every part after the third.
+std::size_t PartSlot(std::uint64_t colons)
+{
+    return colons < 3 ? static_cast<std::size_t>(colons) : 3;
+}
+
+void EndPart(FieldTracker& tracker)
+{
+    tracker.part[PartSlot(tracker.colons)][tracker.partLength] = '\0';
+}
+
+// Bytes of the first field, followed once more in parts between its colons.
+void FeedColons(FieldTracker& tracker, const char* from, const char* to)
+{
+    for (; from != to; ++from) {
+        if (*from == ':') {
+            EndPart(tracker);
+            tracker.colons += 1;
+            tracker.partLength = 0;
+        } else if (tracker.partLength < FIELD_TEXT_LIMIT) {
+            tracker.part[PartSlot(tracker.colons)][tracker.partLength++] = *from;
+        }
+    }
 }
 
 // Adds bytes to the current field, of which a box would hold only the first 254.
 void Keep(FieldTracker& tracker, const char* from, const char* to)
 {
+    if (tracker.count == 1)
+        FeedColons(tracker, from, to);
     if (tracker.count > 3)
         return;
     std::size_t room = FIELD_TEXT_LIMIT - tracker.length;
@@ -83,57 +121,60 @@ void NextField(FieldTracker& tracker)
 // RFC 4180: a field that begins with '"' is quoted up to the next lone '"', and "" inside it
 // stands for one '"'. Bytes after the closing quote, and quotes that do not begin a field, are
 // kept as they are, as lenient readers of spreadsheet files keep them.
-void FeedCommas(FieldTracker& tracker, const char* from, const char* to)
+void FeedCommas(CommaTracker& tracker, const char* from, const char* to)
 {
+    FieldTracker& fields = tracker.fields;
     while (from != to) {
         switch (tracker.state) {
-        case FIELD_START:
+        case CommaState::FieldStart:
             if (*from == '"') {
-                tracker.state = QUOTED;
+                tracker.state = CommaState::Quoted;
                 ++from;
             } else {
-                tracker.state = PLAIN;
+                tracker.state = CommaState::Plain;
             }
             break;
-        case PLAIN: {
+        case CommaState::Plain: {
             const char* comma = Find(from, to, ',');
-            Keep(tracker, from, comma);
+            Keep(fields, from, comma);
             if (comma == to)
                 return;
-            NextField(tracker);
-            tracker.state = FIELD_START;
+            NextField(fields);
+            tracker.state = CommaState::FieldStart;
             from = comma + 1;
             break;
         }
-        case QUOTED: {
+        case CommaState::Quoted: {
             const char* quote = Find(from, to, '"');
-            Keep(tracker, from, quote);
+            Keep(fields, from, quote);
             if (quote == to)
                 return;
-            tracker.state = QUOTE_SEEN;
+            tracker.state = CommaState::QuoteSeen;
             from = quote + 1;
             break;
         }
-        case QUOTE_SEEN:
+        case CommaState::QuoteSeen:
             if (*from == '"') {
-                Keep(tracker, from, from + 1);
-                tracker.state = QUOTED;
+                Keep(fields, from, from + 1);
+                tracker.state = CommaState::Quoted;
                 ++from;
             } else {
-                tracker.state = PLAIN;
+                tracker.state = CommaState::Plain;
             }
             break;
         }
     }
 }
 
-// Tabs and spaces are cut without a branch on the bytes: a branch on where each typed field ends
-// would go the wrong way about once a field, which costs more than the rest of the cutting.
-// Every byte is stored, the separators as NULs that end the field before them; a field past the
-// 254th byte overwrites its last kept place, which the final NUL then takes.
+// Tabs and spaces are cut without a branch on the bytes: where each field of a long line ends
+// follows no pattern that a predictor could learn. Every byte is stored, the separators as NULs
+// that end the field before them; a field past the 254th byte overwrites its last kept place,
+// which the final NUL then takes.
 
 void FeedTabs(FieldTracker& tracker, const char* from, const char* to)
 {
+    if (tracker.count == 1)
+        FeedColons(tracker, from, Find(from, to, '\t'));
     std::uint64_t count = tracker.count;
     std::size_t length = tracker.length;
     for (; from != to; ++from) {
@@ -148,45 +189,59 @@ void FeedTabs(FieldTracker& tracker, const char* from, const char* to)
     tracker.length = length;
 }
 
-void FeedSpaces(FieldTracker& tracker, const char* from, const char* to)
+void FeedSpaces(SpaceTracker& tracker, const char* from, const char* to)
 {
-    std::uint64_t count = tracker.count;
-    std::size_t length = tracker.length;
-    bool between = tracker.state == BETWEEN_FIELDS;
+    FieldTracker& fields = tracker.fields;
+    // The first field's bytes in this piece: after the spaces that lead the line, up to a space.
+    if (fields.count == 0 || (fields.count == 1 && !tracker.betweenFields)) {
+        const char* first = fields.count == 0 ? SkipSpaces(from, to) : from;
+        FeedColons(fields, first, Find(first, to, ' '));
+    }
+    std::uint64_t count = fields.count;
+    std::size_t length = fields.length;
+    bool between = tracker.betweenFields;
     for (; from != to; ++from) {
         char c = *from;
         bool space = c == ' ';
         bool starts = between & !space;
         count += starts;
         length = starts ? 0 : length;
-        tracker.text[Slot(count)][length] = space ? '\0' : c;
+        fields.text[Slot(count)][length] = space ? '\0' : c;
         length += !space & (length < FIELD_TEXT_LIMIT);
         between = space;
     }
-    tracker.count = count;
-    tracker.length = length;
-    tracker.state = between ? BETWEEN_FIELDS : IN_FIELD;
+    fields.count = count;
+    fields.length = length;
+    tracker.betweenFields = between;
 }
 
-void GiveOut(FieldTracker& tracker, LineFields& line)
+// Every line comes out here, however it was cut: numbered, without fields when blank, and a
+// line of one field with exactly two colons read as the three parts between them, hours,
+// minutes and seconds as a spreadsheet writes a duration (1:00:00.7).
+void GiveOut(LineSplitter& splitter, LineFields& line, bool blank, std::uint64_t count, const char* const text[3],
+             std::uint64_t colons, const char* const part[3])
 {
-    EndField(tracker);
-    line.blank = false;
-    line.count = tracker.count;
+    line.number = ++splitter.lineNumber;
+    line.blank = blank;
+    bool clock = count == 1 && colons == 2;
+    line.count = blank ? 0 : clock ? 3 : count;
     for (int i = 0; i < 3; ++i)
-        line.text[i] = tracker.text[i + 1];
+        line.text[i] = clock ? part[i] : text[i];
 }
 
 void BeginLine(LineSplitter& splitter)
 {
-    ++splitter.lineNumber;
     splitter.lineOpen = true;
     splitter.sawComma = false;
     splitter.sawTab = false;
     splitter.blank = true;
-    StartTracker(splitter.commas, 1, FIELD_START);
-    StartTracker(splitter.tabs, 1, 0);
-    StartTracker(splitter.spaces, 0, BETWEEN_FIELDS);
+    splitter.begun = false;
+    splitter.quoteFirst = false;
+    StartTracker(splitter.commas.fields, 1);
+    splitter.commas.state = CommaState::FieldStart;
+    StartTracker(splitter.tabs, 1);
+    StartTracker(splitter.spaces.fields, 0);
+    splitter.spaces.betweenFields = true;
 }
 
 // A piece of the line in progress, which may go on in later blocks: followed every way that the
@@ -194,6 +249,10 @@ void BeginLine(LineSplitter& splitter)
 void FeedLine(LineSplitter& splitter, const char* from, const char* to)
 {
     std::size_t length = static_cast<std::size_t>(to - from);
+    if (!splitter.begun && length != 0) {
+        splitter.begun = true;
+        splitter.quoteFirst = *from == '"';
+    }
     if (splitter.blank)
         splitter.blank = OnlySpacesAndTabs(from, to);
     if (!splitter.sawComma && std::memchr(from, ',', length))
@@ -211,98 +270,158 @@ void FeedLine(LineSplitter& splitter, const char* from, const char* to)
 void FinishLine(LineSplitter& splitter, LineFields& line)
 {
     splitter.lineOpen = false;
-    line.number = splitter.lineNumber;
-    if (splitter.sawComma) {
-        GiveOut(splitter.commas, line);
-    } else if (splitter.blank) {
-        line.blank = true;
-        line.count = 0;
-    } else if (splitter.sawTab) {
-        GiveOut(splitter.tabs, line);
-    } else {
-        GiveOut(splitter.spaces, line);
-    }
+    FieldTracker& fields = splitter.sawComma ? splitter.commas.fields
+                           : splitter.sawTab ? splitter.tabs
+                                             : splitter.spaces.fields;
+    EndField(fields);
+    // A line that begins with a quote and holds no comma or tab may be one quoted field as a
+    // spreadsheet writes it ("1:00:00.7"): its colons are looked for in it as CSV reads it.
+    FieldTracker& lone = splitter.quoteFirst && !splitter.sawComma && !splitter.sawTab ? splitter.commas.fields : fields;
+    EndPart(lone);
+    const char* text[3] = {fields.text[1], fields.text[2], fields.text[3]};
+    const char* part[3] = {lone.part[0], lone.part[1], lone.part[2]};
+    GiveOut(splitter, line, !splitter.sawComma && splitter.blank, fields.count, text, lone.colons, part);
 }
 
-// Bit i set for each of the SHORT_LINE bytes from p that equals c.
-#if defined(__SSE2__) || defined(_M_X64)
-std::uint64_t BytesEqual(const char* p, char c)
+// The masks of a window's bytes: bit i set where byte i is a line feed, a space, a comma or a
+// tab; spaces and line feeds become NULs.
+struct WindowMasks {
+    std::uint64_t lineFeeds, spaces, others;
+};
+
+#ifdef ZEMBRIK_SSE2_BYTES
+WindowMasks ClassifyWindow(char* window)
 {
-    static_assert(SHORT_LINE == 32);
-    __m128i wanted = _mm_set1_epi8(c);
-    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-    auto lowBits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, wanted)));
-    auto highBits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, wanted)));
-    return lowBits | std::uint64_t{highBits} << 16;
+    WindowMasks masks = {0, 0, 0};
+    for (std::size_t i = 0; i < WINDOW_SIZE; i += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + i));
+        __m128i lineFeed = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'));
+        __m128i space = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '));
+        __m128i other = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')),
+                                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')));
+        auto bits = [&](__m128i equal) {
+            return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(equal))} << i;
+        };
+        masks.lineFeeds |= bits(lineFeed);
+        masks.spaces |= bits(space);
+        masks.others |= bits(other);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(window + i),
+                         _mm_andnot_si128(_mm_or_si128(lineFeed, space), bytes));
+    }
+    return masks;
 }
 #else
-// Eight bytes a step in a 64-bit word, where no vector unit is sure to be there (32-bit x86).
-std::uint64_t BytesEqual(const char* p, char c)
+// 0x80 in each byte of word that equals c, exactly: no byte's sum carries into the next.
+std::uint64_t EqualBytes(std::uint64_t word, char c)
 {
     constexpr std::uint64_t LOW_SEVEN = 0x7F7F7F7F7F7F7F7F;
-    std::uint64_t bits = 0;
-    for (std::size_t i = 0; i < SHORT_LINE; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p + i, sizeof word);
-        if constexpr (std::endian::native == std::endian::big)
-            word = __builtin_bswap64(word);
-        // 0x80 in each byte that equals c, exactly: no byte's sum carries into the next.
-        std::uint64_t x = word ^ (0x0101010101010101 * static_cast<unsigned char>(c));
-        std::uint64_t equal = ~(((x & LOW_SEVEN) + LOW_SEVEN) | x) & ~LOW_SEVEN;
-        // Byte k's flag, times the constant, lands at bit 56 + k, and no two products meet.
-        bits |= ((equal >> 7) * 0x0102040810204080 >> 56) << i;
+    std::uint64_t x = word ^ (0x0101010101010101 * static_cast<unsigned char>(c));
+    return ~(((x & LOW_SEVEN) + LOW_SEVEN) | x) & ~LOW_SEVEN;
+}
+
+// One bit per byte from the flags of EqualBytes: byte k's flag, times the constant, lands at
+// bit 56 + k, and no two products meet.
+std::uint64_t GatherFlags(std::uint64_t flags)
+{
+    return (flags >> 7) * 0x0102040810204080 >> 56;
+}
+
+// Eight bytes a step in a 64-bit word, where no vector unit is sure to be there (32-bit x86,
+// WebAssembly). The word is put together from its bytes, byte 0 lowest, whatever the machine's
+// byte order.
+WindowMasks ClassifyWindow(char* window)
+{
+    WindowMasks masks = {0, 0, 0};
+    for (std::size_t i = 0; i < WINDOW_SIZE; i += 8) {
+        std::uint64_t word = 0;
+        for (std::size_t k = 0; k < 8; ++k)
+            word |= std::uint64_t{static_cast<unsigned char>(window[i + k])} << 8 * k;
+        std::uint64_t lineFeed = EqualBytes(word, '\n');
+        std::uint64_t space = EqualBytes(word, ' ');
+        std::uint64_t other = EqualBytes(word, ',') | EqualBytes(word, '\t');
+        masks.lineFeeds |= GatherFlags(lineFeed) << i;
+        masks.spaces |= GatherFlags(space) << i;
+        masks.others |= GatherFlags(other) << i;
+        word &= ~(((lineFeed | space) >> 7) * 0xFF);
+        for (std::size_t k = 0; k < 8; ++k)
+            window[i + k] = static_cast<char>(word >> 8 * k);
     }
-    return bits;
+    return masks;
 }
 #endif
 
-// A typed line of spaced columns, the bulk of most inputs, is cut without a loop over its bytes:
-// masks of the SHORT_LINE bytes from the line's start give its end and each field's first and
-// last byte. The line is copied whole and its fields are ended in the copy. False, with nothing
-// done, where this cannot cut the line: one with fewer than SHORT_LINE bytes of the block after
-// its start, a longer line, or one with a comma or a tab.
-bool SplitShortSpacedLine(LineSplitter& splitter, LineFields& line)
+void LoadWindow(LineSplitter& splitter)
 {
-    const char* from = splitter.next;
-    if (static_cast<std::size_t>(splitter.end - from) < SHORT_LINE)
+    std::size_t left = static_cast<std::size_t>(splitter.end - splitter.next);
+    if (left >= WINDOW_SIZE) {
+        std::memcpy(splitter.window, splitter.next, WINDOW_SIZE);
+    } else {
+        // The block's last bytes: NULs after them are no line feed and no separator.
+        std::memset(splitter.window, 0, WINDOW_SIZE);
+        std::memcpy(splitter.window, splitter.next, left);
+    }
+    splitter.windowStart = splitter.next;
+    WindowMasks masks = ClassifyWindow(splitter.window);
+    // The last byte is left to the next window, so that it can stand as the empty text.
+    splitter.window[WINDOW_SIZE - 1] = '\0';
+    splitter.lineFeeds = masks.lineFeeds & ~(std::uint64_t{1} << (WINDOW_SIZE - 1));
+    splitter.spaceBytes = masks.spaces;
+    splitter.otherSeparators = masks.others;
+}
+
+// A line of spaced columns that ends within the window is cut from its masks, without a loop over
+// its bytes: its fields' first bytes are where a field byte follows a space, and each text ends at
+// the NUL that took the place of the space after it, or at the line's end. False, with nothing
+// done, for every other line, which the trackers follow: one that began in an earlier block or
+// ends beyond the window, one with a comma or a tab, and one of a single field, whose colons only
+// the trackers follow.
+bool CutShortLine(LineSplitter& splitter, LineFields& line)
+{
+    if (splitter.lineOpen)
         return false;
-    std::uint64_t lineFeeds = BytesEqual(from, '\n');
-    if (lineFeeds == 0)
+    std::size_t start = 0;
+    std::uint64_t lineFeeds = 0;
+    if (splitter.windowStart) {
+        start = static_cast<std::size_t>(splitter.next - splitter.windowStart);
+        if (start < WINDOW_SIZE)
+            lineFeeds = splitter.lineFeeds >> start << start;
+    }
+    if (lineFeeds == 0) {
+        if (splitter.next == splitter.end || splitter.next == splitter.windowStart)
+            return false;
+        LoadWindow(splitter);
+        start = 0;
+        lineFeeds = splitter.lineFeeds;
+        if (lineFeeds == 0)
+            return false;
+    }
+    auto lineFeed = static_cast<std::size_t>(std::countr_zero(lineFeeds));
+    std::size_t to = start + WithoutCarriageReturn(splitter.window + start, lineFeed - start);
+    std::uint64_t inLine = (std::uint64_t{1} << to) - (std::uint64_t{1} << start);
+    if ((splitter.otherSeparators & inLine) != 0)
         return false;
-    std::size_t end = static_cast<std::size_t>(std::countr_zero(lineFeeds));
-    std::size_t length = end - (end != 0 && from[end - 1] == '\r');
-    std::uint64_t inLine = (std::uint64_t{1} << length) - 1;
-    std::uint64_t separators = BytesEqual(from, ',') | BytesEqual(from, '\t');
-    if ((separators & inLine) != 0)
+    std::uint64_t fieldBytes = ~splitter.spaceBytes & inLine;
+    std::uint64_t firsts = fieldBytes & ~(fieldBytes << 1);
+    // The first three fields' first bytes. A field that the line lacks finds the bit added at
+    // the window's last byte, which no line cut here reaches and which holds a NUL: its text is
+    // empty, and it is not read.
+    const char* text[3];
+    std::uint64_t count = 0;
+    for (int i = 0; i < 3; ++i) {
+        auto first = static_cast<std::size_t>(std::countr_zero(firsts | std::uint64_t{1} << (WINDOW_SIZE - 1)));
+        text[i] = splitter.window + first;
+        count += first != WINDOW_SIZE - 1;
+        firsts &= firsts - 1;
+    }
+    // Counted without popcount, which needs a library call where the instruction set may lack it.
+    for (; firsts != 0; firsts &= firsts - 1)
+        ++count;
+    if (count == 1)
         return false;
 
-    std::uint64_t fieldBytes = ~BytesEqual(from, ' ') & inLine;
-    std::uint64_t firsts = fieldBytes & ~(fieldBytes << 1);
-    std::uint64_t lasts = fieldBytes & ~(fieldBytes >> 1);
-    std::memcpy(splitter.shortLine, from, SHORT_LINE);
-    line.count = 0;
-    for (int i = 0; i < 3; ++i) {
-        // Fields that the line lacks point at an empty text; they are not read.
-        std::size_t first = SHORT_LINE;
-        std::size_t last = SHORT_LINE - 1;
-        if (firsts != 0) {
-            ++line.count;
-            // Every field ends where the line does or before: lasts has a bit for each of
-            // firsts, below SHORT_LINE (the top bit added only says so to the compiler).
-            first = static_cast<std::size_t>(std::countr_zero(firsts));
-            last = static_cast<std::size_t>(std::countr_zero(lasts | std::uint64_t{1} << (SHORT_LINE - 1)));
-        }
-        splitter.shortLine[last + 1] = '\0';
-        line.text[i] = splitter.shortLine + first;
-        firsts &= firsts - 1;
-        lasts &= lasts - 1;
-    }
-    if (firsts != 0)
-        line.count += static_cast<std::uint64_t>(std::popcount(firsts));
-    line.blank = line.count == 0;
-    line.number = ++splitter.lineNumber;
-    splitter.next = from + end + 1;
+    splitter.window[to] = '\0';   // a CR before the line feed
+    splitter.next = splitter.windowStart + lineFeed + 1;
+    GiveOut(splitter, line, count == 0, count, text, 0, text);
     return true;
 }
 
@@ -315,26 +434,28 @@ void FeedHeldCarriageReturn(LineSplitter& splitter)
 }
 
 // Bytes that began like a byte order mark and turned out not to be one are the first line's.
+void GiveBackByteOrderMark(LineSplitter& splitter)
+{
+    if (splitter.byteOrderMarkSeen > 0) {
+        BeginLine(splitter);
+        FeedLine(splitter, BYTE_ORDER_MARK, BYTE_ORDER_MARK + splitter.byteOrderMarkSeen);
+    }
+    splitter.byteOrderMarkSeen = -1;
+}
+
 void SkipByteOrderMark(LineSplitter& splitter)
 {
     while (splitter.byteOrderMarkSeen >= 0 && splitter.next != splitter.end) {
         if (*splitter.next != BYTE_ORDER_MARK[splitter.byteOrderMarkSeen]) {
-            if (splitter.byteOrderMarkSeen > 0) {
-                BeginLine(splitter);
-                FeedLine(splitter, BYTE_ORDER_MARK, BYTE_ORDER_MARK + splitter.byteOrderMarkSeen);
-            }
-            splitter.byteOrderMarkSeen = -1;
+            GiveBackByteOrderMark(splitter);
             return;
         }
         ++splitter.next;
         if (++splitter.byteOrderMarkSeen == 3)
             splitter.byteOrderMarkSeen = -1;
     }
-    if (splitter.ended && splitter.byteOrderMarkSeen > 0) {
-        BeginLine(splitter);
-        FeedLine(splitter, BYTE_ORDER_MARK, BYTE_ORDER_MARK + splitter.byteOrderMarkSeen);
-        splitter.byteOrderMarkSeen = -1;
-    }
+    if (splitter.ended)
+        GiveBackByteOrderMark(splitter);
 }
 
 }   // namespace
@@ -348,12 +469,14 @@ void StartInput(LineSplitter& splitter)
     splitter.ended = false;
     splitter.pendingCarriageReturn = false;
     splitter.byteOrderMarkSeen = 0;
+    splitter.windowStart = nullptr;
 }
 
 void GiveInput(LineSplitter& splitter, const char* block, std::size_t length)
 {
     splitter.next = block;
     splitter.end = block + length;
+    splitter.windowStart = nullptr;
 }
 
 void EndInput(LineSplitter& splitter)
@@ -365,7 +488,7 @@ bool NextLine(LineSplitter& splitter, LineFields& line)
 {
     if (splitter.byteOrderMarkSeen >= 0)
         SkipByteOrderMark(splitter);
-    if (!splitter.lineOpen && SplitShortSpacedLine(splitter, line))
+    if (CutShortLine(splitter, line))
         return true;
     std::size_t left = static_cast<std::size_t>(splitter.end - splitter.next);
     const char* lineFeed = left != 0 ? static_cast<const char*>(std::memchr(splitter.next, '\n', left)) : nullptr;
@@ -388,15 +511,13 @@ bool NextLine(LineSplitter& splitter, LineFields& line)
         FinishLine(splitter, line);
         return true;
     }
-    const char* to = lineFeed;
-    if (to != splitter.next && to[-1] == '\r')
-        --to;
     if (!splitter.lineOpen)
         BeginLine(splitter);
     else if (lineFeed == splitter.next)
         splitter.pendingCarriageReturn = false;   // a CR held back is dropped when the LF follows it
     FeedHeldCarriageReturn(splitter);
-    FeedLine(splitter, splitter.next, to);
+    auto length = static_cast<std::size_t>(lineFeed - splitter.next);
+    FeedLine(splitter, splitter.next, splitter.next + WithoutCarriageReturn(splitter.next, length));
     FinishLine(splitter, line);
     splitter.next = lineFeed + 1;
     return true;

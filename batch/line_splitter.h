@@ -11,26 +11,46 @@
 // Bytes of a field that are kept: what a box of the window holds.
 constexpr std::size_t FIELD_TEXT_LIMIT = TEXT_BUFFER_SIZE - 1;
 
-// One way of cutting a line into fields, followed byte by byte so that a line of any length
-// needs no more room than the first three fields' texts.
+// The fields of a line cut one way, followed byte by byte so that a line of any length needs no
+// more room than the first three fields' texts.
 struct FieldTracker {
     std::uint64_t count;                    // fields begun so far
     std::size_t length;                     // bytes kept of the current field
-    std::uint8_t state;                     // where in a field the last byte left it
     // Slots 1 to 3 hold the first three fields, NUL-terminated when done. Slot 0 takes the
     // spaces before a line's first field and slot 4 every field after the third, so that each
     // byte has a place to go without a branch.
     char text[5][TEXT_BUFFER_SIZE];
+    // The first field once more, cut at its colons, each part as a box would hold it: a line of
+    // that one field may be a spreadsheet's H:M:S. Slot 3 takes every part after the third.
+    std::uint64_t colons;
+    std::size_t partLength;
+    char part[4][TEXT_BUFFER_SIZE];
 };
 
-// The longest line that is cut in one piece, without a loop over its bytes.
-constexpr std::size_t SHORT_LINE = 32;
+// Where a comma-separated field stands after its last byte.
+enum class CommaState : std::uint8_t { FieldStart, Plain, Quoted, QuoteSeen };
+
+struct CommaTracker {
+    FieldTracker fields;
+    CommaState state;
+};
+
+struct SpaceTracker {
+    FieldTracker fields;
+    bool betweenFields;                     // the last byte was a space, or none has come
+};
+
+// The bytes that the short-line cutter looks at in one go: a line of up to 62 bytes and its line
+// end is cut from one window.
+constexpr std::size_t WINDOW_SIZE = 64;
 
 // What one line holds.
 struct LineFields {
     std::uint64_t number;                   // 1 for the input's first line
     bool blank;                             // empty, or only spaces and tabs
-    std::uint64_t count;                    // its fields: 3 for a duration
+    // Its fields: 3 for a duration. A line of one field that holds exactly two colons counts
+    // as the three parts between them.
+    std::uint64_t count;
     const char* text[3];                    // the first three fields' texts, NUL-terminated
 };
 
@@ -38,14 +58,23 @@ struct LineFields {
 struct LineSplitter {
     const char* next;                       // the unread part of the block given last
     const char* end;
-    std::uint64_t lineNumber;               // lines begun so far
+    std::uint64_t lineNumber;               // lines given out so far
     bool lineOpen;                          // a line has begun and not ended
     bool ended;                             // no more blocks come
     bool pendingCarriageReturn;             // the last byte given was a CR, held back
     bool sawComma, sawTab, blank;
+    bool begun, quoteFirst;                 // the line has a byte; its first byte is a quote
     int byteOrderMarkSeen;                  // bytes of a UTF-8 byte order mark at the start, -1 once past it
-    FieldTracker commas, tabs, spaces;
-    char shortLine[SHORT_LINE + 1];         // a short line's copy, its fields ended in place
+    CommaTracker commas;
+    FieldTracker tabs;
+    SpaceTracker spaces;
+    // A copy of WINDOW_SIZE bytes of the block from windowStart (null: none yet in this block),
+    // spaces and line feeds turned to NULs so that each field's text ends in place, its last
+    // byte a NUL that stands as the text of a field that a line lacks; and masks of what its
+    // bytes were (bit i for byte i).
+    const char* windowStart;
+    std::uint64_t lineFeeds, spaceBytes, otherSeparators;
+    char window[WINDOW_SIZE];
 };
 
 void StartInput(LineSplitter& splitter);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "batch/line_answers.h"
 #include "batch/line_splitter.h"
@@ -24,18 +25,22 @@ static const char LINE_END[] = "\r\n";
 static const char LINE_END[] = "\n";
 #endif
 
+// The program's name, as every message and the usage give it.
+#define PROGRAM_NAME "zembrik-cli"
+
 static const char USAGE[] =
-    "Usage: zembrik-cli HOURS MINUTES SECONDS\n"
-    "  or:  zembrik-cli < FILE        one duration per line (CSV, TSV or spaces)\n";
+    "Usage: " PROGRAM_NAME " HOURS MINUTES SECONDS\n"
+    "  or:  " PROGRAM_NAME " < FILE        one duration per line (CSV, TSV or spaces)\n";
 
 static const char HELP[] =
     "Prints each duration as one whole number of milliseconds, to the last millisecond as the\n"
-    "Zembrik window gives it: zembrik-cli 0 0 0.7 prints 699, zembrik-cli 1 0 0.7 prints 3600700.\n"
+    "Zembrik window gives it: " PROGRAM_NAME " 0 0 0.7 prints 699, " PROGRAM_NAME " 1 0 0.7 prints 3600700.\n"
     "\n"
     "Without operands, reads standard input: a line with a comma is split at its commas (fields\n"
     "may be quoted as in CSV), else a line with a tab at its tabs, else at runs of spaces. A line\n"
-    "of three fields prints its total, or out-of-range; a blank line prints a blank line; any\n"
-    "other line prints invalid.\n"
+    "of three fields prints its total, or out-of-range; so does a line of one field with exactly\n"
+    "two colons, read as hours:minutes:seconds (1:00:00.7 prints 3600700); a blank line prints a\n"
+    "blank line; any other line prints invalid.\n"
     "\n"
     "  -h, --help     print this help and exit\n"
     "      --version  print the version and exit\n"
@@ -51,46 +56,30 @@ static std::size_t OutputLength;
 static char Input[1 << 18];
 static LineSplitter Splitter;
 
-// A message to standard error, put together piece by piece: printf and its kin would be the
-// larger part of the Windows program.
-struct Message {
+// A message to standard error: the program's name, the pieces and a line end, put together here
+// because printf and its kin would be the larger part of the Windows program. Standard error
+// stays in text mode: on Windows its line ends become CR LF.
+static void Say(std::initializer_list<const char*> pieces)
+{
     char text[512];
     std::size_t length = 0;
-};
-
-static Message& operator<<(Message& message, const char* text)
-{
-    while (*text != '\0' && message.length < sizeof message.text - 1)
-        message.text[message.length++] = *text++;
-    return message;
-}
-
-static Message& operator<<(Message& message, std::uint64_t number)
-{
-    char digits[20];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number != 0);
-    while (count > 0 && message.length < sizeof message.text - 1)
-        message.text[message.length++] = digits[--count];
-    return message;
-}
-
-// Standard error stays in text mode: on Windows its line ends become CR LF.
-static void Say(Message& message)
-{
-    message.text[message.length] = '\0';
-    std::fputs(message.text, stderr);
+    auto add = [&](const char* piece) {
+        while (*piece != '\0' && length < sizeof text - 2)
+            text[length++] = *piece++;
+    };
+    add(PROGRAM_NAME ": ");
+    for (const char* piece : pieces)
+        add(piece);
+    text[length++] = '\n';
+    text[length] = '\0';
+    std::fputs(text, stderr);
 }
 
 // A failed write ends the program at once: what could not be written is lost, and the status
 // must say so.
 [[noreturn]] static void WriteFailed(int error)
 {
-    Message message;
-    Say(message << "zembrik-cli: write error: " << std::strerror(error) << "\n");
+    Say({"write error: ", std::strerror(error)});
     std::exit(3);
 }
 
@@ -122,8 +111,7 @@ static char* Reserve(std::size_t length)
     return Output + OutputLength;
 }
 
-// Inline, so that each answer's copies are of a known length and need no call of memcpy.
-static inline void EmitLine(const char* text, std::size_t length)
+static void EmitLine(const char* text, std::size_t length)
 {
     char* out = Reserve(length + sizeof LINE_END - 1);
     std::memcpy(out, text, length);
@@ -131,13 +119,24 @@ static inline void EmitLine(const char* text, std::size_t length)
     OutputLength += length + sizeof LINE_END - 1;
 }
 
-// A text of whole lines, each ended with the system's line end.
+// A text of lines, each ended with the system's line end; so is a last line that lacks its '\n'.
 static void EmitText(const char* text)
 {
     while (*text != '\0') {
-        const char* end = std::strchr(text, '\n');
-        EmitLine(text, static_cast<std::size_t>(end - text));
-        text = end + 1;
+        std::size_t length = std::strcspn(text, "\n");
+        EmitLine(text, length);
+        text += length + (text[length] == '\n');
+    }
+}
+
+// What is said of a line that gave no total, if anything.
+static void SayOfLine(const LineFields& line)
+{
+    char said[LINE_MESSAGE_ROOM + 1];
+    std::size_t saidLength = WriteLineMessage(line, said);
+    if (saidLength > 0) {
+        said[saidLength] = '\0';
+        Say({said});
     }
 }
 
@@ -150,13 +149,8 @@ static int AnswerLine(const LineFields& line)
     std::size_t length = WriteLineAnswer(line, out, failed);
     std::memcpy(out + length, LINE_END, sizeof LINE_END - 1);
     OutputLength += length + sizeof LINE_END - 1;
-    char said[LINE_MESSAGE_ROOM + 1];
-    std::size_t saidLength = WriteLineMessage(line, said);
-    if (saidLength > 0) {
-        said[saidLength] = '\0';
-        Message message;
-        Say(message << "zembrik-cli: " << said << "\n");
-    }
+    if (failed)
+        SayOfLine(line);
     return failed;
 }
 
@@ -185,8 +179,7 @@ static int AnswerInput()
         Flush();
         long length = ReadInput();
         if (length < 0) {
-            Message message;
-            Say(message << "zembrik-cli: read error: " << std::strerror(errno) << "\n");
+            Say({"read error: ", std::strerror(errno)});
             return 3;
         }
         if (length == 0)
@@ -235,7 +228,7 @@ int main(int argc, char** argv)
                 return 0;
             }
             if (std::strcmp(argument, "--version") == 0) {
-                EmitText("zembrik-cli " ZEMBRIK_VERSION_TEXT "\n");
+                EmitText(PROGRAM_NAME " " ZEMBRIK_VERSION_TEXT);
                 Flush();
                 return 0;
             }
@@ -255,10 +248,11 @@ int main(int argc, char** argv)
         LineFields line = {0, false, 3, {texts[0], texts[1], texts[2]}};
         status = AnswerLine(line);
     } else {
-        Message message;
-        Say(message << "zembrik-cli: " << static_cast<std::uint64_t>(operandCount)
-                    << (operandCount == 1 ? " operand" : " operands") << ", expected 3 or none\n" << USAGE
-                    << "Try 'zembrik-cli --help' for more.\n");
+        char count[20 + 1];
+        count[WriteCount(static_cast<std::uint64_t>(operandCount), count)] = '\0';
+        Say({count, operandCount == 1 ? " operand" : " operands", ", expected 3 or none"});
+        std::fputs(USAGE, stderr);
+        std::fputs("Try '" PROGRAM_NAME " --help' for more.\n", stderr);
         return 2;
     }
     Flush();

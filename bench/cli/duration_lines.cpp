@@ -1,6 +1,9 @@
 // Writes COUNT lines of durations as people type them ("0 5 12.25", "1 30 0", "0 0 -0.5"), the
 // same bytes on every machine for one seed: the input that scripts/bench-cli times the
-// command-line program on.
+// command-line program on. With --shortest, the other kind of file that it times: hours of a
+// day, minutes, and seconds to the millisecond written as short as they go, with one decimal at
+// least ("5 12 5.1", "0 59 23.647", "13 0 0.0"), as a program that prints its numbers shortest
+// writes them.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -73,6 +76,19 @@ char* PutTypedSeconds(char* out)
     return out;
 }
 
+// Seconds below 60 to the millisecond, without the fraction's trailing zeros but with one place.
+char* PutShortestSeconds(char* out)
+{
+    unsigned milliseconds = Below(60000);
+    out = PutUnsigned(out, milliseconds / 1000);
+    *out++ = '.';
+    unsigned fraction = milliseconds % 1000;
+    *out++ = static_cast<char>('0' + fraction / 100);
+    for (unsigned place = 10; place > 0 && fraction % (place * 10) != 0; place /= 10)
+        *out++ = static_cast<char>('0' + fraction / place % 10);
+    return out;
+}
+
 constexpr std::size_t BLOCK_SIZE = 1 << 16;
 constexpr std::size_t LONGEST_LINE = 32;   // "99 59 -9.999\n" is 13 bytes
 
@@ -80,8 +96,11 @@ constexpr std::size_t LONGEST_LINE = 32;   // "99 59 -9.999\n" is 13 bytes
 
 int main(int argc, char** argv)
 {
+    bool shortest = argc > 1 && std::strcmp(argv[1], "--shortest") == 0;
+    argc -= shortest;
+    argv += shortest;
     if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "Usage: duration_lines COUNT FILE [SEED]\n");
+        std::fprintf(stderr, "Usage: duration_lines [--shortest] COUNT FILE [SEED]\n");
         return 2;
     }
     char* end;
@@ -101,11 +120,11 @@ int main(int argc, char** argv)
     static char block[BLOCK_SIZE];
     char* out = block;
     for (std::uint64_t line = 0; line < count; ++line) {
-        out = PutUnsigned(out, TypedHours());
+        out = PutUnsigned(out, shortest ? Below(24) : TypedHours());
         *out++ = ' ';
         out = PutUnsigned(out, Below(60));
         *out++ = ' ';
-        out = PutTypedSeconds(out);
+        out = shortest ? PutShortestSeconds(out) : PutTypedSeconds(out);
         *out++ = '\n';
         if (static_cast<std::size_t>(out - block) > BLOCK_SIZE - LONGEST_LINE) {
             std::fwrite(block, 1, static_cast<std::size_t>(out - block), file);

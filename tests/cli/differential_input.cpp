@@ -1,9 +1,10 @@
 // The input of the command-line program's differential test, and what the conversion core says
 // the program must answer to it. From a fixed seed, each line is three texts (or a blank line, or
 // a line of another number of fields) written as CSV, quoted CSV, TSV or space columns with LF or
-// CR LF, in a way that can carry those texts; the expected answer is TotalMilliseconds of the
-// texts as the boxes would hold them. The generator knows the fields it wrote, so nothing here
-// reads a line back: the program's own splitter is what is under test.
+// CR LF, in a way that can carry those texts, or the three texts as one field of H:M:S; the
+// expected answer is TotalMilliseconds of the texts as the boxes would hold them. The generator
+// knows the fields it wrote, so nothing here reads a line back: the program's own splitter is
+// what is under test.
 //
 //   cli_differential_input SEED LINES INPUT EXPECTED_OUTPUT EXPECTED_ERRORS
 //
@@ -190,6 +191,36 @@ std::optional<std::string> WriteAnyLine(InputRandom& random, const std::vector<s
     return std::nullopt;
 }
 
+// A field's texts between its colons: a line of one field with exactly two reads as H:M:S.
+std::vector<std::string> ColonParts(const std::string& field)
+{
+    std::vector<std::string> parts(1);
+    for (char c : field) {
+        if (c == ':')
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    return parts;
+}
+
+// A line that begins with a quote, read as one field of CSV: up to the next lone quote, "" in it
+// for one quote, and the bytes after the closing quote as they are.
+std::string UnquotedField(const std::string& line)
+{
+    std::string field;
+    bool quoted = true;
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        if (quoted && line[i] == '"' && i + 1 < line.size() && line[i + 1] == '"')
+            field += line[++i];
+        else if (quoted && line[i] == '"')
+            quoted = false;
+        else
+            field += line[i];
+    }
+    return field;
+}
+
 struct Line {
     std::string bytes;    // without its end
     std::string answer;   // the output line, without its end
@@ -216,9 +247,21 @@ Line GenerateLine(InputRandom& random)
                 if (texts.size() < count)
                     texts.push_back(Text(random, *t));
         }
+        if (kind >= 80 && kind < 86) {   // a spreadsheet's duration cell, H:M:S, as one field
+            texts = {texts[0] + ':' + texts[1] + ':' + texts[2]};
+            count = 1;
+        }
         std::optional<std::string> bytes = WriteAnyLine(random, texts);
         if (!bytes)
             continue;
+        if (count == 1) {
+            // A line that begins with a quote and holds no comma or tab: the field's colons are
+            // those of the line read as one quoted field of CSV.
+            bool quoted = (*bytes)[0] == '"' && !Holds(*bytes, ',') && !Holds(*bytes, '\t');
+            std::vector<std::string> parts = ColonParts(quoted ? UnquotedField(*bytes) : texts[0]);
+            if (parts.size() == 3)
+                return {*bytes, Total(parts[0], parts[1], parts[2]), 3};
+        }
         if (count != 3)
             return {*bytes, "invalid", count};
         return {*bytes, Total(texts[0], texts[1], texts[2]), 3};

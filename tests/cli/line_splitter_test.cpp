@@ -88,6 +88,28 @@ const Case CASES[] = {
     {"\"" + std::string(600, '"') + "\",,", {Three(std::string(254, '"'), "", "")}, "cut after unquoting \"\""},
     {"\",\n", {Fields(1, {","})}, "one field that holds a comma"},
 
+    // One field of H:M:S: the three texts between its two colons.
+    {"1:00:00.7\n", {Three("1", "00", "00.7")}, "a spreadsheet's duration cell"},
+    {"0:1:0.7\r\n", {Three("0", "1", "0.7")}, "CR LF"},
+    {"  1:0:0.7  \n", {Three("1", "0", "0.7")}, "spaces around the one field"},
+    {"::\n", {Three("", "", "")}, "empty parts"},
+    {"1:0:0.7", {Three("1", "0", "0.7")}, "the last line, without a line end"},
+    {"1:0:0:7\n1:0\n1:0:0.7 x\n", {Fields(1, {"1:0:0:7"}), Fields(1, {"1:0"}), Fields(2, {"1:0:0.7", "x"})},
+     "three colons, one colon, or a second field: no H:M:S"},
+    {"1:0 0 0.7\n", {Three("1:0", "0", "0.7")}, "a colon in a line of three fields is a byte"},
+    {"\"1:0,0:0.7\"\n\"1:0:0.7\"\n\"1:0:\"\"0.7\n", {Three("1", "0,0", "0.7"), Three("1", "0", "0.7"), Three("1", "0", "\"0.7")},
+     "a quoted field is unquoted as CSV, with a comma in it or without, closed or not"},
+    {" \"1:0:0.7\"\n\"1:0\":0.7\n\"1:0:0.7\" 5\n",
+     {Three("\"1", "0", "0.7\""), Three("1", "0", "0.7"), Fields(2, {"\"1:0:0.7\"", "5"})},
+     "a quote after a space is a byte; bytes after the closing quote are the field's; two fields"},
+    {"1\t0:0:0\n", {Fields(2, {"1", "0:0:0"})}, "a tab line has two fields at least"},
+    {std::string(300, '7') + ":" + std::string(300, '8') + ":" + std::string(300, '9') + "\n",
+     {Three(KEPT_SEVENS, std::string(254, '8'), std::string(254, '9'))}, "each part is cut to 254 bytes"},
+    {std::string(254, '7') + ":0:0\n", {Three(KEPT_SEVENS, "0", "0")}, "254 bytes of a part are kept whole"},
+    {"1" + std::string(300, ':') + "\n", {Fields(1, {"1" + std::string(253, ':')})}, "many colons: one field"},
+    {"\"" + std::string(300, '7') + "\":0:0.7,\n", {Fields(2, {KEPT_SEVENS, ""})}, "a comma makes two fields"},
+    {std::string("1\0:0:0.7\n", 9), {Three("1", "0", "0.7")}, "a NUL ends a part's text"},
+
     // The byte order mark.
     {BOM + "1 0 0.7\n", {Three("1", "0", "0.7")}, "a byte order mark at the start is skipped"},
     {BOM, {}, "only a byte order mark: no line"},
@@ -95,6 +117,7 @@ const Case CASES[] = {
     {BOM + BOM + "1 0 0", {Three(BOM + "1", "0", "0")}, "only one byte order mark is skipped"},
     {"\n" + BOM + "x y z", {BLANK, Three(BOM + "x", "y", "z")}, "a byte order mark later is a byte"},
     {"\xEF\xBBx y z", {Three("\xEF\xBBx", "y", "z")}, "half a byte order mark is bytes"},
+    {BOM + "1:0:0.7\n", {Three("1", "0", "0.7")}, "a byte order mark before H:M:S"},
 };
 
 struct Got {

@@ -1,13 +1,15 @@
-// Fuzz target: the command-line program's line splitter on any bytes. Exactly one answer per
-// input line, numbered from 1, each text within what a box holds; and the same answers whatever
-// the blocks the input comes in: the whole input at once, and cut at a few places that its own
-// bytes choose.
+// Fuzz target: the line splitter of every batch form on any bytes. Exactly one answer per input
+// line, numbered from 1, each text within what a box holds; the answers of a plain splitter that
+// holds each line whole and cuts it by the rules as they read, with none of the splitter's
+// masks, trackers or blocks; and the same answers whatever the blocks the input comes in: the
+// whole input at once, and cut at a few places that its own bytes choose.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/line_splitter.h"
@@ -64,6 +66,96 @@ std::vector<Answer> Split(const std::uint8_t* data, std::size_t size, const std:
     return answers;
 }
 
+// The reference: one line cut as the rules read. A line with a comma is CSV (a field that
+// begins with a quote runs to the next lone quote, "" in it is one quote, bytes after the closing
+// quote are the field's), else a line of only spaces and tabs is blank, else one with a tab is
+// cut at each tab, else it is cut at runs of spaces. A line of one field that holds exactly two
+// colons is the three parts between them; where the line begins with a quote (and holds no comma
+// or tab), the colons are those of the line read as CSV. Each text is what a box keeps: 254
+// bytes, up to a NUL.
+std::vector<std::string> CsvFields(std::string_view line)
+{
+    std::vector<std::string> fields(1);
+    enum { START, PLAIN, QUOTED, QUOTE_SEEN } state = START;
+    for (char c : line) {
+        if (state == START && c == '"') {
+            state = QUOTED;
+        } else if (state == QUOTED) {
+            if (c == '"')
+                state = QUOTE_SEEN;
+            else
+                fields.back() += c;
+        } else if (state == QUOTE_SEEN && c == '"') {
+            fields.back() += c;
+            state = QUOTED;
+        } else if (c == ',') {
+            fields.emplace_back();
+            state = START;
+        } else {
+            fields.back() += c;
+            state = PLAIN;
+        }
+    }
+    return fields;
+}
+
+Answer PlainLine(std::string_view line, std::uint64_t number)
+{
+    bool comma = line.find(',') != line.npos;
+    bool tab = line.find('\t') != line.npos;
+    std::vector<std::string> fields(1);
+    if (comma) {
+        fields = CsvFields(line);
+    } else if (line.find_first_not_of(" \t") == line.npos) {
+        return {number, true, 0, {}};
+    } else {
+        char separator = tab ? '\t' : ' ';
+        for (char c : line) {
+            if (c != separator)
+                fields.back() += c;
+            else if (tab || !fields.back().empty())
+                fields.emplace_back();
+        }
+        if (!tab && fields.back().empty())
+            fields.pop_back();
+    }
+    if (fields.size() == 1) {
+        std::string lone = !comma && !tab && line[0] == '"' ? CsvFields(line)[0] : fields[0];
+        std::vector<std::string> parts(1);
+        for (char c : lone) {
+            if (c == ':')
+                parts.emplace_back();
+            else
+                parts.back() += c;
+        }
+        if (parts.size() == 3)
+            fields = parts;
+    }
+    Answer answer = {number, false, fields.size(), {}};
+    for (std::size_t i = 0; i < 3 && i < fields.size(); ++i)
+        answer.texts[i] = fields[i].substr(0, FIELD_TEXT_LIMIT).c_str();
+    return answer;
+}
+
+// The input cut at its LFs, after a byte order mark at its start; a CR just before an LF is no
+// byte of its line, a CR at the very end of the input is.
+std::vector<Answer> PlainSplit(const std::uint8_t* data, std::size_t size)
+{
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    if (input.substr(0, 3) == "\xEF\xBB\xBF")
+        input.remove_prefix(3);
+    std::vector<Answer> answers;
+    while (!input.empty()) {
+        std::size_t lineFeed = input.find('\n');
+        std::string_view line = input.substr(0, lineFeed);
+        if (lineFeed != input.npos && !line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        answers.push_back(PlainLine(line, answers.size() + 1));
+        input.remove_prefix(lineFeed != input.npos ? lineFeed + 1 : input.size());
+    }
+    return answers;
+}
+
 // One line per LF, and one more for bytes after the last LF; a byte order mark at the start is
 // no line's.
 std::size_t LineCount(const std::uint8_t* data, std::size_t size)
@@ -85,6 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<Answer> whole = Split(data, size, {});
     if (whole.size() != LineCount(data, size))
         Fail("not one answer per line", 0);
+    if (whole != PlainSplit(data, size))
+        Fail("other answers than the plain splitter's", 0);
 
     // Up to three cuts at offsets taken from the input's first bytes, in order; a cut may repeat
     // (an empty block) or fall inside a CR LF, a byte order mark or a quote.
