@@ -3,7 +3,7 @@
 // the API, a table of exact cases, the API's errors, and the module's and the page's sizes.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, statSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
@@ -234,4 +234,45 @@ test('convertLines of a string takes its UTF-8 bytes', () => {
     assert.deepEqual(got.messages, messageLines(expected.stderr));
     assert.deepEqual(convertLines(''), { output: '', status: 0, messages: [] });
     assert.deepEqual(Object.keys(got).sort(), ['messages', 'output', 'status']);
+});
+
+test("the package's command: its help, usage and version are zembrik-cli's under its own name", () => {
+    for (const args of [['--help'], ['-h'], ['--version'], ['1'], ['1', '0'], ['1', '0', '0', '0']]) {
+        const expected = native(Buffer.alloc(0), args);
+        const got = spawnSync(process.execPath, [BIN, ...args], { input: '' });
+        assert.equal(got.status, expected.status, args.join(' '));
+        assert.equal(got.stdout.toString('latin1'), expected.stdout.toString('latin1').replaceAll('zembrik-cli', 'zembrik'), args.join(' '));
+        assert.equal(got.stderr.toString('latin1'), expected.stderr.toString('latin1').replaceAll('zembrik-cli', 'zembrik'), args.join(' '));
+    }
+});
+
+test('the packed tarball, installed: imported by its name, its types beside it, npx zembrik', () => {
+    const project = join(WORK_DIR, 'installed');
+    rmSync(project, { recursive: true, force: true });
+    mkdirSync(project, { recursive: true });
+    const npm = (...args) => {
+        const run = spawnSync('npm', args, { cwd: project, encoding: 'utf8' });
+        assert.equal(run.status, 0, `npm ${args.join(' ')}: ${run.stderr}`);
+        return run.stdout;
+    };
+    const packed = npm('pack', '--silent', '--pack-destination', project, PACKAGE).trim();
+    assert.equal(packed, `zembrik-${env('ZEMBRIK_VERSION')}.tgz`);
+    writeFileSync(join(project, 'package.json'), '{"name": "uses-zembrik", "private": true, "type": "module"}\n');
+    npm('install', '--offline', '--no-audit', '--no-fund', `./${packed}`);
+    const installed = join(project, 'node_modules', 'zembrik');
+    assert.deepEqual(readdirSync(installed).sort(), ['LICENSE', 'README.md', 'bin', 'core.js', 'index.d.ts', 'index.js', 'package.json']);
+    const manifest = JSON.parse(readFileSync(join(installed, 'package.json'), 'utf8'));
+    assert.deepEqual(manifest.dependencies ?? {}, {});
+    writeFileSync(join(project, 'use.js'),
+        "import { totalMilliseconds, resultText, convertLines } from 'zembrik';\n" +
+        "console.log(totalMilliseconds('1', '0', '0.7'), resultText(0, 0, 0.7), JSON.stringify(convertLines('1:00:00.7\\n2,30\\n')));\n");
+    const used = spawnSync(process.execPath, ['use.js'], { cwd: project, encoding: 'utf8' });
+    assert.equal(used.stderr, '');
+    assert.equal(used.stdout, '3600700 =699ミリ秒 {"output":"3600700\\ninvalid\\n","status":1,"messages":["zembrik: line 2: 2 fields, expected 3"]}\n');
+    const npx = spawnSync('npx', ['--offline', 'zembrik', '1', '0', '0.7'], { cwd: project, encoding: 'utf8' });
+    assert.equal(npx.stdout, '3600700\n');
+    assert.equal(npx.status, 0);
+    const piped = spawnSync('npx', ['--offline', 'zembrik'], { cwd: project, input: '0:1:0.7\n600,0,0\n', encoding: 'utf8' });
+    assert.equal(piped.stdout, '60699\nout-of-range\n');
+    assert.equal(piped.status, 1);
 });

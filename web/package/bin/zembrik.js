@@ -14,8 +14,9 @@ const HELP =
     '\n' +
     'Without operands, reads standard input: a line with a comma is split at its commas (fields\n' +
     'may be quoted as in CSV), else a line with a tab at its tabs, else at runs of spaces. A line\n' +
-    'of three fields prints its total, or out-of-range; a blank line prints a blank line; any\n' +
-    'other line prints invalid.\n' +
+    'of three fields prints its total, or out-of-range; so does a line of one field with exactly\n' +
+    'two colons, read as hours:minutes:seconds (1:00:00.7 prints 3600700); a blank line prints a\n' +
+    'blank line; any other line prints invalid.\n' +
     '\n' +
     '  -h, --help     print this help and exit\n' +
     '      --version  print the version and exit\n' +
