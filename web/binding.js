@@ -134,6 +134,7 @@ function bindZembrik(core) {
                 drain();
                 return {
                     status: core.batch_failed() ? 1 : 0,
+                    lines: core.batch_lines(),
                     invalid: core.batch_invalid(),
                     outOfRange: core.batch_out_of_range(),
                 };
@@ -148,8 +149,8 @@ function bindZembrik(core) {
         const messages = [];
         const lines = startLines(piece => pieces.push(ascii.decode(piece)), text => messages.push(`${name}: ${text}`));
         lines.write(bytes);
-        const { status, invalid, outOfRange } = lines.end();
-        return { output: pieces.join(''), status, messages, invalid, outOfRange };
+        const { status, lines: lineCount, invalid, outOfRange } = lines.end();
+        return { output: pieces.join(''), status, messages, lines: lineCount, invalid, outOfRange };
     }
 
     return { totalMilliseconds, totalOrNull, resultText, textToNumber, answerTexts, asBytes, startLines, convertLinesAs };

@@ -33,6 +33,7 @@ std::size_t OutputLength;
 std::size_t MessagesLength;
 LineSplitter Splitter;
 bool Failed;
+std::uint64_t Lines;
 std::uint64_t InvalidLines;
 std::uint64_t OutOfRangeLines;
 
@@ -132,6 +133,7 @@ EXPORT("batch_start") void BatchStart()
 {
     StartInput(Splitter);
     Failed = false;
+    Lines = 0;
     InvalidLines = 0;
     OutOfRangeLines = 0;
     OutputLength = 0;
@@ -161,6 +163,7 @@ EXPORT("batch_answer") std::int32_t AnswerBlock()
         if (!NextLine(Splitter, line))
             return 0;
         bool failed = false;
+        ++Lines;
         std::size_t length = WriteLineAnswer(line, Output + OutputLength, failed);
         Output[OutputLength + length] = '\n';
         OutputLength += length + 1;
@@ -179,6 +182,13 @@ EXPORT("batch_answer") std::int32_t AnswerBlock()
 EXPORT("batch_failed") std::int32_t BatchFailed()
 {
     return Failed;
+}
+
+// Counts as doubles: a JavaScript number holds every count a file can reach, where an i64 would
+// come out as a BigInt.
+EXPORT("batch_lines") double BatchLines()
+{
+    return static_cast<double>(Lines);
 }
 
 EXPORT("batch_invalid") double BatchInvalidLines()

@@ -40,7 +40,7 @@ const TEXTS = {
 // browser seconds to draw.
 const SHOWN_LINES = 1000;
 // Slices of a chosen file, each read and answered in one piece of the Worker's time.
-const SLICE = 1 << 20;
+const SLICE = 1 << 22;
 
 const $ = id => document.getElementById(id);
 const fields = [$('hours'), $('minutes'), $('seconds')];
@@ -116,17 +116,10 @@ function answerPasted() {
     if (!zembrik || saved.blob)
         return;
     const text = lines.value;
-    const { output, invalid, outOfRange } = zembrik.convertLinesAs('zembrik', text);
+    const { output, lines: lineCount, invalid, outOfRange } = zembrik.convertLinesAs('zembrik', text);
     answers.value = output;
     saved = { text: output, blob: null, name: 'results.txt' };
-    showCounts(countLines(output), invalid, outOfRange);
-}
-
-function countLines(output) {
-    let count = 0;
-    for (let at = output.indexOf('\n'); at >= 0; at = output.indexOf('\n', at + 1))
-        ++count;
-    return count;
+    showCounts(lineCount, invalid, outOfRange);
 }
 
 function save() {
@@ -155,12 +148,9 @@ function fileWorker() {
         const parts = [];
         let shown = '';
         let shownCount = 0;
-        let lineCount = 0;
         const ascii = new TextDecoder('latin1');
         const batch = core.startLines(view => {
             parts.push(view.slice());
-            for (let at = view.indexOf(10); at >= 0; at = view.indexOf(10, at + 1))
-                ++lineCount;
             if (shownCount < shownLines) {
                 const text = ascii.decode(view);
                 let end = 0;
@@ -176,7 +166,7 @@ function fileWorker() {
             batch.flush();
             self.postMessage({ progress: Math.min(from + slice, file.size) / file.size, shown });
         }
-        const { invalid, outOfRange } = batch.end();
+        const { lines: lineCount, invalid, outOfRange } = batch.end();
         self.postMessage({ done: true, shown, shownCount, lineCount, invalid, outOfRange, blob: new Blob(parts, { type: 'text/plain' }) });
     };
 }
@@ -189,12 +179,18 @@ function startWorker() {
     worker.postMessage({ module: wasmModule });
 }
 
+// A Worker waits, its module ready, for the first file; one that is busy with an earlier file
+// is given up for a new one.
+let workerBusy = false;
+
 function answerFile(file) {
     if (!file)
         return;
-    if (worker)
+    if (workerBusy) {
         worker.terminate();
-    startWorker();
+        startWorker();
+    }
+    workerBusy = true;
     const state = $('file-state');
     const progress = $('progress');
     state.textContent = t('reading')(file.name);
@@ -211,6 +207,7 @@ function answerFile(file) {
             progress.value = data.progress;
             return;
         }
+        workerBusy = false;
         progress.hidden = true;
         saved = { text: '', blob: data.blob, name };
         $('save-answers').disabled = false;
@@ -220,6 +217,9 @@ function answerFile(file) {
     };
     worker.postMessage({ file, shownLines: SHOWN_LINES, slice: SLICE });
     worker.onerror = () => {
+        workerBusy = false;
+        worker.terminate();
+        startWorker();
         progress.hidden = true;
         state.textContent = t('failed')(file.name);
         $('save-answers').disabled = false;
@@ -269,6 +269,7 @@ document.addEventListener('drop', event => {
 WebAssembly.instantiate(moduleBytes(), {}).then(({ module, instance }) => {
     wasmModule = module;
     zembrik = bindZembrik(instance.exports);
+    startWorker();
     showLanguage();
     document.body.dataset.ready = 'true';
 });
