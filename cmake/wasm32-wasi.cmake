@@ -9,6 +9,9 @@ set(CMAKE_C_COMPILER_TARGET wasm32-wasi)
 set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
 # A test program for the compiler would need a start function and WASI imports.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+# The wasm preset builds the core's 128-bit arithmetic from 64-bit operations
+# (ZEMBRIK_PORTABLE_U128): wasm32 has no 64 × 64 → 128 multiplication, and the compiler's
+# __int128 product is a call of a 128 × 128 routine, about a tenth slower over a batch.
 # Nothing here throws; without exceptions the module needs no unwinding support.
 set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions -fno-rtti")
 # Only sections that reach an exported function are kept, and no names or debug sections: the
