@@ -58,6 +58,15 @@ test('the module imports nothing and stays within 24 KiB; the page within 64 KiB
     assert.ok(core.includes(`'${bytes.toString('base64')}'`));
 });
 
+test("the README gives the page's and the module's sizes as the build makes them", () => {
+    const readme = readFileSync(new URL('../../README.md', import.meta.url), 'utf8');
+    const said = readme.match(/The page is one HTML file \(([\d,]+) bytes\) with the module \(([\d,]+) bytes\)/);
+    assert.ok(said, 'the README says no sizes');
+    const figure = bytes => bytes.toLocaleString('en-US');
+    assert.equal(said[1], figure(statSync(join(WEB_DIR, 'zembrik.html')).size), 'the page');
+    assert.equal(said[2], figure(statSync(env('ZEMBRIK_WASM')).size), 'the module');
+});
+
 test('exact cases', () => {
     const cases = [
         // hours, minutes, seconds, total or null for out of range, why
