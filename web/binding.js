@@ -11,7 +11,9 @@ function bindZembrik(core) {
     const MESSAGES = core.messages();
     const encoder = new TextEncoder();
     const ascii = new TextDecoder('latin1');
-    const windowText = new TextDecoder('shift_jis');
+    // Made at the first result line: a Node.js built without full ICU has no decoder for code
+    // page 932, and the rest of the package must not need one.
+    let windowText = null;
     // The memory never grows (the module allocates nothing), so one view serves every call.
     const memory = new Uint8Array(core.memory.buffer);
 
@@ -68,6 +70,7 @@ function bindZembrik(core) {
         putTexts(hours, minutes, seconds);
         const length = core.result_line();
         const at = core.result_line_address();
+        windowText ??= new TextDecoder('shift_jis');
         return windowText.decode(memory.subarray(at, at + length));
     }
 

@@ -286,6 +286,57 @@ describe(`the page in ${BROWSER}`, () => {
         }
     });
 
+    test('light and dark schemes: the page follows the system\'s', async () => {
+        // Chromium emulates a scheme in the page; Firefox takes it from a preference at start.
+        const colours = async scheme => {
+            let page;
+            let schemeBrowser = null;
+            if (CHROMIUM) {
+                ({ page } = await open());
+                await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+            } else {
+                schemeBrowser = await puppeteer.launch({
+                    browser: 'firefox', executablePath: '/usr/bin/firefox-esr', headless: true,
+                    extraPrefsFirefox: { 'layout.css.prefers-color-scheme.content-override': scheme === 'dark' ? 0 : 1 },
+                });
+                ({ page } = await open(PAGE_URL, schemeBrowser));
+            }
+            const found = await page.evaluate(() => {
+                const luminance = colour => {
+                    const [r, g, b] = colour.match(/[\d.]+/g).map(Number);
+                    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+                };
+                const body = getComputedStyle(document.body);
+                const box = getComputedStyle(document.getElementById('hours'));
+                return { background: luminance(body.backgroundColor), text: luminance(body.color), box: luminance(box.backgroundColor), boxText: luminance(box.color) };
+            });
+            await page.close();
+            await schemeBrowser?.close();
+            return found;
+        };
+        const light = await colours('light');
+        assert.ok(light.background > 200 && light.text < 60 && light.box > 200 && light.boxText < 60, JSON.stringify(light));
+        const dark = await colours('dark');
+        assert.ok(dark.background < 60 && dark.text > 200 && dark.box < 60 && dark.boxText > 200, JSON.stringify(dark));
+    });
+
+    test('a file dropped on the page is answered as a chosen one', async () => {
+        const text = generatedLines(3000, 8);
+        const expected = native(Buffer.from(text, 'utf8')).output;
+        const { page, errors } = await open();
+        await page.evaluate(value => {
+            const transfer = new DataTransfer();
+            transfer.items.add(new File([value], 'dropped.csv', { type: 'text/csv' }));
+            document.body.dispatchEvent(new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+            document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+        }, text);
+        await page.waitForSelector('body[data-file-done]', { timeout: 60000 });
+        const shown = await (await box(page, '結果')).evaluate(area => area.value);
+        assert.equal(shown, expected.split('\n').slice(0, 1000).join('\n') + '\n');
+        assert.deepEqual(errors, []);
+        await page.close();
+    });
+
     test('100,000 pasted lines: 結果 holds what zembrik-cli prints, and the count of the lines it could not answer', async () => {
         const text = generatedLines(100000, 15);
         const expected = native(Buffer.from(text, 'utf8'));
