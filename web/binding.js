@@ -1,5 +1,5 @@
 // The JavaScript side of the module: texts into its memory, numbers and answers out of it. The
-// one function is self-contained (it names nothing outside itself), so that the page can give
+// binding function is self-contained (it names nothing outside itself), so that the page can give
 // its source to a Worker as it stands; the package and the page build on what it returns.
 function bindZembrik(core) {
     const TEXT_SIZE = core.text_size();
@@ -157,4 +157,13 @@ function bindZembrik(core) {
     }
 
     return { totalMilliseconds, totalOrNull, resultText, textToNumber, answerTexts, asBytes, startLines, convertLinesAs };
+}
+
+// The module's bytes from the base64 text that the page and the package carry it in.
+function moduleBytes(base64) {
+    const text = atob(base64);
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i)
+        bytes[i] = text.charCodeAt(i);
+    return bytes;
 }

@@ -4,15 +4,7 @@ const MODULE_BASE64 = '@MODULE_BASE64@';
 
 @BINDING@
 
-function moduleBytes() {
-    const text = atob(MODULE_BASE64);
-    const bytes = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; ++i)
-        bytes[i] = text.charCodeAt(i);
-    return bytes;
-}
-
-const { instance } = await WebAssembly.instantiate(moduleBytes(), {});
+const { instance } = await WebAssembly.instantiate(moduleBytes(MODULE_BASE64), {});
 
 export const core = bindZembrik(instance.exports);
 export const VERSION = '@VERSION@';

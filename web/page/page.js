@@ -213,6 +213,8 @@ function answerFile(file) {
         $('save-answers').disabled = false;
         showCounts(data.lineCount, data.invalid, data.outOfRange);
         state.textContent = t('done')(file.name, data.lineCount, data.shownCount);
+        // The page's state on its body, for whatever drives the page from outside (a test, a
+        // script of the user's): a file has been answered, the module is ready.
         document.body.dataset.fileDone = String(Date.now());
     };
     worker.postMessage({ file, shownLines: SHOWN_LINES, slice: SLICE });
@@ -224,14 +226,6 @@ function answerFile(file) {
         state.textContent = t('failed')(file.name);
         $('save-answers').disabled = false;
     };
-}
-
-function moduleBytes() {
-    const text = atob(MODULE_BASE64);
-    const bytes = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; ++i)
-        bytes[i] = text.charCodeAt(i);
-    return bytes;
 }
 
 $('calculator').addEventListener('submit', event => {
@@ -266,7 +260,7 @@ document.addEventListener('drop', event => {
     answerFile(event.dataTransfer.files[0]);
 });
 
-WebAssembly.instantiate(moduleBytes(), {}).then(({ module, instance }) => {
+WebAssembly.instantiate(moduleBytes(MODULE_BASE64), {}).then(({ module, instance }) => {
     wasmModule = module;
     zembrik = bindZembrik(instance.exports);
     startWorker();
