@@ -19,9 +19,9 @@ char Texts[3][TEXT_BUFFER_SIZE];
 char ResultLine[TEXT_BUFFER_SIZE];
 
 // A batch's input arrives in blocks of at most INPUT_ROOM bytes; its answers and messages are
-// gathered in buffers that the caller drains whenever AnswerBlock says they are full. The
-// sizes keep the module's memory at its first 64 KiB page count of a few pages while a block
-// still holds thousands of typed lines, so that each call into the module answers many.
+// gathered in buffers that the caller drains whenever AnswerBlock says they are full. A block
+// holds thousands of typed lines, so that each call into the module answers many, and the whole
+// memory stays at a few 64 KiB pages, which the module never grows.
 constexpr std::size_t INPUT_ROOM = 1 << 16;
 constexpr std::size_t OUTPUT_ROOM = 1 << 17;
 constexpr std::size_t MESSAGE_ROOM = 1 << 14;
@@ -37,7 +37,8 @@ std::uint64_t Lines;
 std::uint64_t InvalidLines;
 std::uint64_t OutOfRangeLines;
 
-// The status of a total for the caller: 1 with the total in TotalValue, 0 when out of range.
+// The last total that Total found: a function returns one number, and the caller asks for this
+// one only where Total said there is a total.
 std::int32_t TotalValue;
 
 }  // namespace

@@ -75,7 +75,8 @@ function showLanguage() {
     button.textContent = t('switchTo');
     button.lang = t('switchLang');
     calculate();
-    answerPasted();
+    if (shownCounts)
+        showCounts(...shownCounts);
 }
 
 // The line as the window shows it; in English the same total with the words in English.
@@ -107,13 +108,17 @@ async function copyText(text) {
     }
 }
 
+// The counts shown last, to be said again in the other language.
+let shownCounts = null;
+
 function showCounts(lineCount, invalid, outOfRange) {
+    shownCounts = [lineCount, invalid, outOfRange];
     $('counts').textContent = t('counts')(lineCount, invalid, outOfRange);
 }
 
 // A pasted text: small enough to answer at once, on the main thread.
 function answerPasted() {
-    if (!zembrik || saved.blob)
+    if (!zembrik)
         return;
     const text = lines.value;
     const { output, lines: lineCount, invalid, outOfRange } = zembrik.convertLinesAs('zembrik', text);
@@ -238,8 +243,16 @@ $('copy').addEventListener('click', () => {
     if ($('copy').dataset.value)
         copyText($('copy').dataset.value);
 });
+// 結果 answers what came last: a paste gives up a file still being answered.
 lines.addEventListener('input', () => {
-    saved = { text: '', blob: null, name: 'results.txt' };
+    if (workerBusy) {
+        workerBusy = false;
+        worker.terminate();
+        startWorker();
+        $('progress').hidden = true;
+        $('file-state').textContent = '';
+        $('save-answers').disabled = false;
+    }
     answerPasted();
 });
 $('copy-answers').addEventListener('click', () => copyText(answers.value));
@@ -265,5 +278,6 @@ WebAssembly.instantiate(moduleBytes(MODULE_BASE64), {}).then(({ module, instance
     zembrik = bindZembrik(instance.exports);
     startWorker();
     showLanguage();
+    answerPasted();
     document.body.dataset.ready = 'true';
 });
