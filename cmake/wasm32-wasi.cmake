@@ -12,9 +12,14 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 # The wasm preset builds the core's 128-bit arithmetic from 64-bit operations
 # (ZEMBRIK_PORTABLE_U128): wasm32 has no 64 × 64 → 128 multiplication, and the compiler's
 # __int128 product is a call of a 128 × 128 routine, about a tenth slower over a batch.
-# Nothing here throws; without exceptions the module needs no unwinding support.
-set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions -fno-rtti")
+# Nothing here throws; without exceptions the module needs no unwinding support. The core, the
+# line rules and the exports are optimized as one program (full link-time optimization, whose
+# inlining across the files answers a batch about a tenth faster than the thin kind that CMake's
+# own switch chooses), so the libraries are archives of bitcode, made by LLVM's archiver.
+set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions -fno-rtti -flto")
+set(CMAKE_AR llvm-ar-19)
+set(CMAKE_RANLIB llvm-ranlib-19)
 # Only sections that reach an exported function are kept, and no names or debug sections: the
 # module is as small as its code and the same from every checkout.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostartfiles -Wl,--no-entry -Wl,--strip-all -Wl,--gc-sections")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-flto -nostartfiles -Wl,--no-entry -Wl,--strip-all -Wl,--gc-sections")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
