@@ -1,4 +1,4 @@
-// The web build's speed, each figure a ratio of two things timed in turn in one run (A B A B …,
+// The web build's speed, each figure a ratio of two things timed in turn in one run (A B B A …,
 // the median of the ratios of the pairs), so that it holds on a machine whose speed drifts:
 //
 // - convertLines over the 5,000,000-line bench file (read from the page cache and answered into
@@ -66,13 +66,22 @@ function timeOneLiner(path) {
     return { time: performance.now() - start, output };
 }
 
-// Pairs in turn, A first; the median of each side and of the ratios A / B.
+// Pairs in turn; the median of each side and of the ratios A / B. Which of the two goes first
+// alternates: on this machine a run that follows a pause (the other program's run, in its own
+// process) is slower by a third than one that follows work, so a fixed order would favour one.
 function pairs(runs, a, b) {
     const as = [], bs = [], ratios = [];
     a();
     b();
     for (let i = 0; i < runs; ++i) {
-        const timeA = a(), timeB = b();
+        let timeA, timeB;
+        if (i % 2 === 0) {
+            timeA = a();
+            timeB = b();
+        } else {
+            timeB = b();
+            timeA = a();
+        }
         as.push(timeA);
         bs.push(timeB);
         ratios.push(timeA / timeB);
