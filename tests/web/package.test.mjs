@@ -255,7 +255,13 @@ test("the package's command: its help, usage and version are zembrik-cli's under
     }
 });
 
-test('the packed tarball, installed: imported by its name, its types beside it, npx zembrik', () => {
+const TOOLS = join(new URL('.', import.meta.url).pathname, 'node_modules');
+
+// A project of a user's, with the packed tarball installed into it from disk.
+let installedProject = null;
+function installed() {
+    if (installedProject)
+        return installedProject;
     const project = join(WORK_DIR, 'installed');
     rmSync(project, { recursive: true, force: true });
     mkdirSync(project, { recursive: true });
@@ -268,10 +274,16 @@ test('the packed tarball, installed: imported by its name, its types beside it, 
     assert.equal(packed, `zembrik-${env('ZEMBRIK_VERSION')}.tgz`);
     writeFileSync(join(project, 'package.json'), '{"name": "uses-zembrik", "private": true, "type": "module"}\n');
     npm('install', '--offline', '--no-audit', '--no-fund', `./${packed}`);
-    const installed = join(project, 'node_modules', 'zembrik');
-    assert.deepEqual(readdirSync(installed).sort(), ['LICENSE', 'README.md', 'bin', 'core.js', 'index.d.ts', 'index.js', 'package.json']);
-    const manifest = JSON.parse(readFileSync(join(installed, 'package.json'), 'utf8'));
+    const installedPackage = join(project, 'node_modules', 'zembrik');
+    assert.deepEqual(readdirSync(installedPackage).sort(), ['LICENSE', 'README.md', 'bin', 'core.js', 'index.d.ts', 'index.js', 'package.json']);
+    const manifest = JSON.parse(readFileSync(join(installedPackage, 'package.json'), 'utf8'));
     assert.deepEqual(manifest.dependencies ?? {}, {});
+    installedProject = project;
+    return project;
+}
+
+test('the packed tarball, installed: imported by its name, npx zembrik', () => {
+    const project = installed();
     writeFileSync(join(project, 'use.js'),
         "import { totalMilliseconds, resultText, convertLines } from 'zembrik';\n" +
         "console.log(totalMilliseconds('1', '0', '0.7'), resultText(0, 0, 0.7), JSON.stringify(convertLines('1:00:00.7\\n2,30\\n')));\n");
@@ -284,4 +296,49 @@ test('the packed tarball, installed: imported by its name, its types beside it, 
     const piped = spawnSync('npx', ['--offline', 'zembrik'], { cwd: project, input: '0:1:0.7\n600,0,0\n', encoding: 'utf8' });
     assert.equal(piped.stdout, '60699\nout-of-range\n');
     assert.equal(piped.status, 1);
+});
+
+test('the declarations: TypeScript takes the API as documented, and refuses what it refuses', () => {
+    const project = installed();
+    writeFileSync(join(project, 'typed.ts'), [
+        "import { totalMilliseconds, resultText, textToNumber, convertLines, type ConvertedLines, type DurationText } from 'zembrik';",
+        "const total: number = totalMilliseconds('1', 0, 0.7);",
+        "const text: string = resultText(0, 0, '0.7');",
+        "const value: number = textToNumber(0.7);",
+        "const lines: ConvertedLines = convertLines(new Uint8Array([49, 10]));",
+        "const fromBuffer: ConvertedLines = convertLines(new ArrayBuffer(0));",
+        "const status: 0 | 1 = lines.status;",
+        "const messages: string[] = lines.messages;",
+        "const output: string = fromBuffer.output;",
+        "const box: DurationText = 'x';",
+        '// @ts-expect-error a boolean is no text',
+        'totalMilliseconds(true, 0, 0);',
+        '// @ts-expect-error three texts, not two',
+        "resultText('1', '0');",
+        '// @ts-expect-error no numbers as input',
+        'convertLines(7);',
+        'export { total, text, value, status, messages, output, box };',
+        '',
+    ].join('\n'));
+    const checked = spawnSync(process.execPath, [join(TOOLS, 'typescript', 'bin', 'tsc'), '--strict', '--noEmit',
+        '--module', 'nodenext', '--moduleResolution', 'nodenext', '--target', 'es2022', 'typed.ts'], { cwd: project, encoding: 'utf8' });
+    assert.equal(checked.stdout + checked.stderr, '');
+    assert.equal(checked.status, 0);
+});
+
+test('a bundle: esbuild takes the package in whole, the module inside, with no loader and no file beside it', () => {
+    const project = installed();
+    const bundled = join(WORK_DIR, 'bundled');
+    rmSync(bundled, { recursive: true, force: true });
+    mkdirSync(bundled);
+    for (const platform of ['browser', 'node']) {
+        const out = join(bundled, `${platform}.mjs`);
+        const run = spawnSync(join(TOOLS, '.bin', 'esbuild'), ['use.js', '--bundle', '--format=esm', `--platform=${platform}`, `--outfile=${out}`, '--log-level=warning'],
+            { cwd: project, encoding: 'utf8' });
+        assert.equal(run.status, 0, run.stderr);
+        assert.deepEqual(readdirSync(bundled).filter(name => !name.endsWith('.mjs')), []);
+        const used = spawnSync(process.execPath, [out], { cwd: bundled, encoding: 'utf8' });
+        assert.equal(used.stderr, '');
+        assert.equal(used.stdout, '3600700 =699ミリ秒 {"output":"3600700\\ninvalid\\n","status":1,"messages":["zembrik: line 2: 2 fields, expected 3"]}\n');
+    }
 });
