@@ -166,8 +166,8 @@ void FeedCommas(CommaTracker& tracker, const char* from, const char* to)
     }
 }
 
-// Tabs and spaces are cut without a branch on the bytes: where each field of a long line ends
-// follows no pattern that a predictor could learn. Every byte is stored, the separators as NULs
+// Tabs and spaces are cut by arithmetic, with no test on the bytes: where each field of a long
+// line ends follows no pattern that a predictor could learn. Every byte is stored, the separators as NULs
 // that end the field before them; a field past the 254th byte overwrites its last kept place,
 // which the final NUL then takes.
 
@@ -413,7 +413,8 @@ bool CutShortLine(LineSplitter& splitter, LineFields& line)
         count += first != WINDOW_SIZE - 1;
         firsts &= firsts - 1;
     }
-    // Counted without popcount, which needs a library call where the instruction set may lack it.
+    // Counted without std::popcount, which becomes a library call where the instruction set may
+    // lack the instruction: on baseline x86-64, 21 instructions a line under callgrind.
     for (; firsts != 0; firsts &= firsts - 1)
         ++count;
     if (count == 1)

@@ -18,7 +18,7 @@ struct FieldTracker {
     std::size_t length;                     // bytes kept of the current field
     // Slots 1 to 3 hold the first three fields, NUL-terminated when done. Slot 0 takes the
     // spaces before a line's first field and slot 4 every field after the third, so that each
-    // byte has a place to go without a branch.
+    // byte has a place to go without a test of which field it is in.
     char text[5][TEXT_BUFFER_SIZE];
     // The first field once more, cut at its colons, each part as a box would hold it: a line of
     // that one field may be a spreadsheet's H:M:S. Slot 3 takes every part after the third.
