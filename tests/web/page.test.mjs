@@ -438,7 +438,7 @@ describe(`the page in ${BROWSER}`, () => {
         await retype(await box(page, '秒＝'), '0.7');
         await (await button(page, '計算')).click();
         await page.$eval('#lines', area => {
-            area.value = 'hours,minutes,seconds\n1,0,0.7\n0,1,"0.7"\n2,30\n600,0,0\n0 0 0.009\n';
+            area.value = 'hours,minutes,seconds\n1,0,0.7\n0,1,"0.7"\n2,30\n600,0,0\n0 0 0.009\n1:00:00.7\n';
             area.dispatchEvent(new Event('input'));
         });
         await page.screenshot({ path: join(WORK_DIR, 'page.png') });
