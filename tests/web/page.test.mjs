@@ -403,6 +403,13 @@ describe(`the page in ${BROWSER}`, () => {
         assert.ok(bytes.equals(Buffer.from(expected.output, 'latin1')), 'the saved file differs from zembrik-cli\'s output');
         const outside = requests.filter(url => url !== PAGE_URL && !url.startsWith('blob:') && !url.startsWith('data:'));
         assert.deepEqual(outside, []);
+
+        // The other language says the same of the file.
+        await (await button(page, 'English')).click();
+        assert.ok((await page.$eval('#file-state', element => element.textContent)).includes(`${expected.output.split('\n').length - 1} lines answered`));
+        assert.equal(await page.$eval('#counts', element => element.textContent),
+            `${expected.output.split('\n').length - 1} lines: ${invalid} invalid, ${outOfRange} out-of-range`);
+        assert.equal(await (await box(page, 'Results')).evaluate(area => area.value), firstLines);
         assert.deepEqual(errors, []);
         await page.close();
     });

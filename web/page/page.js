@@ -77,6 +77,16 @@ function showLanguage() {
     calculate();
     if (shownCounts)
         showCounts(...shownCounts);
+    showFileState();
+}
+
+// What the file line says, in the language of the moment: the hint, or how a file went.
+let fileState = () => t('dropHint');
+
+function showFileState(state) {
+    if (state)
+        fileState = state;
+    $('file-state').textContent = fileState();
 }
 
 // The line as the window shows it; in English the same total with the words in English.
@@ -196,9 +206,8 @@ function answerFile(file) {
         startWorker();
     }
     workerBusy = true;
-    const state = $('file-state');
     const progress = $('progress');
-    state.textContent = t('reading')(file.name);
+    showFileState(() => t('reading')(file.name));
     progress.hidden = false;
     progress.value = 0;
     const name = `${file.name.replace(/\.[^.]*$/, '')}-ms.txt`;
@@ -217,7 +226,7 @@ function answerFile(file) {
         saved = { text: '', blob: data.blob, name };
         $('save-answers').disabled = false;
         showCounts(data.lineCount, data.invalid, data.outOfRange);
-        state.textContent = t('done')(file.name, data.lineCount, data.shownCount);
+        showFileState(() => t('done')(file.name, data.lineCount, data.shownCount));
         // The page's state on its body, for whatever drives the page from outside (a test, a
         // script of the user's): a file has been answered, the module is ready.
         document.body.dataset.fileDone = String(Date.now());
@@ -228,7 +237,7 @@ function answerFile(file) {
         worker.terminate();
         startWorker();
         progress.hidden = true;
-        state.textContent = t('failed')(file.name);
+        showFileState(() => t('failed')(file.name));
         $('save-answers').disabled = false;
     };
 }
@@ -250,7 +259,7 @@ lines.addEventListener('input', () => {
         worker.terminate();
         startWorker();
         $('progress').hidden = true;
-        $('file-state').textContent = '';
+        showFileState(() => t('dropHint'));
         $('save-answers').disabled = false;
     }
     answerPasted();
