@@ -6,7 +6,7 @@
 // file:// page has no origin to grant it to). Saves a picture of the page.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -435,6 +435,28 @@ describe(`the page in ${BROWSER}`, () => {
         await (await button(page, '結果をコピー')).click();
         assert.equal(await read(), expected);
         assert.deepEqual(errors, []);
+        await page.close();
+    });
+
+    test('the npm package in the browser: bundled by esbuild, the module inside, in a page of its own', async () => {
+        const entry = join(WORK_DIR, 'uses-package.js');
+        const bundle = join(WORK_DIR, 'uses-package.bundle.js');
+        writeFileSync(entry, `import { totalMilliseconds, resultText, convertLines } from ${JSON.stringify(join(env('ZEMBRIK_WEB_DIR'), 'package', 'index.js'))};\n` +
+            "let range = '';\n" +
+            "try { totalMilliseconds(600, 0, 0); } catch (error) { range = error.name; }\n" +
+            "window.answers = [totalMilliseconds('1', '0', '0.7'), totalMilliseconds(0, 0, 0.7), resultText(0, 1, '0.7'), range, convertLines('1:00:00.7\\n2,30\\n')];\n");
+        const tools = join(new URL('.', import.meta.url).pathname, 'node_modules', '.bin');
+        const built = spawnSync(join(tools, 'esbuild'), [entry, '--bundle', '--format=esm', '--platform=browser', `--outfile=${bundle}`, '--log-level=warning'], { encoding: 'utf8' });
+        assert.equal(built.status, 0, built.stderr);
+        const page = await browser.newPage();
+        const requests = [];
+        page.on('request', request => requests.push(request.url()));
+        await page.goto('about:blank');
+        await page.addScriptTag({ content: readFileSync(bundle, 'utf8'), type: 'module' });
+        await page.waitForFunction(() => window.answers !== undefined);
+        assert.deepEqual(await page.evaluate(() => window.answers), [3600700, 699, '=60699ミリ秒', 'RangeError',
+            { output: '3600700\ninvalid\n', status: 1, messages: ['zembrik: line 2: 2 fields, expected 3'] }]);
+        assert.deepEqual(requests.filter(url => url !== 'about:blank'), []);
         await page.close();
     });
 
