@@ -26,7 +26,8 @@ function hash(text) {
 }
 
 // The page: its script and style inline, each allowed by its hash and nothing else; the module
-// compiled from the script's own text; a Worker only from a blob the page makes itself.
+// compiled from the script's own text; a Worker only from a blob the page makes itself; and an
+// empty icon of its own, so that a browser asks no server for /favicon.ico.
 const style = source('page/page.css');
 const script = `const MODULE_BASE64 = '${moduleBase64}';\n${binding}\n${source('page/page.js')}`;
 const policy = [
@@ -34,6 +35,7 @@ const policy = [
     `script-src ${hash(script)} 'wasm-unsafe-eval'`,
     `style-src ${hash(style)}`,
     'worker-src blob:',
+    'img-src data:',
     "base-uri 'none'",
     "form-action 'none'",
 ].join('; ');

@@ -269,6 +269,23 @@ describe(`the page in ${BROWSER}`, () => {
         await page.close();
     });
 
+    test('from a static server as from disk', async () => {
+        const before = serverHits.length;
+        const { page, requests, errors } = await open(`${origin}/zembrik.html`);
+        await retype(await box(page, '秒＝'), '0.7');
+        await (await button(page, '計算')).click();
+        assert.equal(await status(page), '=699ミリ秒');
+        await page.$eval('#lines', area => {
+            area.value = '1:00:00.7\n0 1 0.7\n';
+            area.dispatchEvent(new Event('input'));
+        });
+        assert.equal(await (await box(page, '結果')).evaluate(area => area.value), native(Buffer.from('1:00:00.7\n0 1 0.7\n')).output);
+        assert.deepEqual(serverHits.slice(before), ['/zembrik.html']);
+        assert.deepEqual(requests.filter(url => !url.startsWith('blob:') && !url.startsWith('data:')), [`${origin}/zembrik.html`]);
+        assert.deepEqual(errors, []);
+        await page.close();
+    });
+
     test('no sideways scroll at 320 px, nor at 640 px (1280 px at 200%)', async () => {
         for (const width of [320, 640]) {
             const { page } = await open();
