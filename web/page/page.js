@@ -176,10 +176,16 @@ function fileWorker() {
                 shown += text.slice(0, end);
             }
         }, () => {});
-        for (let from = 0; from < file.size; from += slice) {
-            batch.write(new Uint8Array(await file.slice(from, from + slice).arrayBuffer()));
-            batch.flush();
-            self.postMessage({ progress: Math.min(from + slice, file.size) / file.size, shown });
+        try {
+            for (let from = 0; from < file.size; from += slice) {
+                batch.write(new Uint8Array(await file.slice(from, from + slice).arrayBuffer()));
+                batch.flush();
+                self.postMessage({ progress: Math.min(from + slice, file.size) / file.size, shown });
+            }
+        } catch {
+            // A file that went away or cannot be read: a rejected read is no error event.
+            self.postMessage({ failed: true, shown });
+            return;
         }
         const { lines: lineCount, invalid, outOfRange } = batch.end();
         self.postMessage({ done: true, shown, shownCount, lineCount, invalid, outOfRange, blob: new Blob(parts, { type: 'text/plain' }) });
@@ -214,9 +220,21 @@ function answerFile(file) {
     saved = { text: '', blob: null, name };
     $('save-answers').disabled = true;
     answers.value = '';
+    const failed = () => {
+        workerBusy = false;
+        worker.terminate();
+        startWorker();
+        progress.hidden = true;
+        showFileState(() => t('failed')(file.name));
+        $('save-answers').disabled = false;
+    };
     worker.onmessage = ({ data }) => {
         if (answers.value.length !== data.shown.length)
             answers.value = data.shown;
+        if (data.failed) {
+            failed();
+            return;
+        }
         if (!data.done) {
             progress.value = data.progress;
             return;
@@ -231,15 +249,8 @@ function answerFile(file) {
         // script of the user's): a file has been answered, the module is ready.
         document.body.dataset.fileDone = String(Date.now());
     };
+    worker.onerror = failed;
     worker.postMessage({ file, shownLines: SHOWN_LINES, slice: SLICE });
-    worker.onerror = () => {
-        workerBusy = false;
-        worker.terminate();
-        startWorker();
-        progress.hidden = true;
-        showFileState(() => t('failed')(file.name));
-        $('save-answers').disabled = false;
-    };
 }
 
 $('calculator').addEventListener('submit', event => {
@@ -266,7 +277,12 @@ lines.addEventListener('input', () => {
 });
 $('copy-answers').addEventListener('click', () => copyText(answers.value));
 $('save-answers').addEventListener('click', save);
-$('file').addEventListener('change', event => answerFile(event.target.files[0]));
+// The input is emptied once its file is taken, so that choosing the same file again answers it
+// again (a changed file, say).
+$('file').addEventListener('change', event => {
+    answerFile(event.target.files[0]);
+    event.target.value = '';
+});
 $('language').addEventListener('click', () => {
     language = language === 'ja' ? 'en' : 'ja';
     showLanguage();
