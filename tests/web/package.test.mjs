@@ -1,0 +1,344 @@
+// The npm package as JavaScript code calls it, against the native zembrik-cli built from the same
+// tree: the command line's generated sample line for line, generated texts and numbers through
+// the API, a table of exact cases, the API's errors, and the module's and the page's sizes.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { test } from 'node:test';
+
+const env = name => {
+    const value = process.env[name];
+    assert.ok(value, `${name} is not set (the wasm build's ctest sets it)`);
+    return value;
+};
+const WEB_DIR = env('ZEMBRIK_WEB_DIR');
+const NATIVE = env('ZEMBRIK_NATIVE_CLI');
+const GENERATOR = env('ZEMBRIK_SAMPLE_GENERATOR');
+for (const program of [NATIVE, GENERATOR])
+    assert.ok(existsSync(program), `${program} is missing: build the linux preset first`);
+const WORK_DIR = join(env('ZEMBRIK_TEST_DIR'), 'package');
+const PACKAGE = join(WEB_DIR, 'package');
+const BIN = join(PACKAGE, 'bin', 'zembrik.js');
+mkdirSync(WORK_DIR, { recursive: true });
+
+const zembrik = await import(join(PACKAGE, 'index.js'));
+const { totalMilliseconds, resultText, textToNumber, convertLines } = zembrik;
+
+// The seed and size of the command line's differential sample (tests/cli/run-differential).
+const SEED = '0x5A454D4252494B';
+const SAMPLE_LINES = '200000';
+
+function native(input, args = []) {
+    const run = spawnSync(NATIVE, args, { input, maxBuffer: 1 << 30 });
+    assert.equal(run.error, undefined);
+    return run;
+}
+
+// The native program's standard error as the package's command and convertLines say it.
+function renamed(bytes) {
+    return bytes.toString('latin1').replaceAll('zembrik-cli: ', 'zembrik: ');
+}
+
+function messageLines(stderr) {
+    const lines = renamed(stderr).split('\n');
+    assert.equal(lines.pop(), '');
+    return lines;
+}
+
+test('the module imports nothing and stays within 24 KiB; the page within 64 KiB', () => {
+    const bytes = readFileSync(env('ZEMBRIK_WASM'));
+    const module = new WebAssembly.Module(bytes);
+    assert.deepEqual(WebAssembly.Module.imports(module), []);
+    assert.ok(bytes.length <= 24 * 1024, `module ${bytes.length} bytes`);
+    const page = statSync(join(WEB_DIR, 'zembrik.html')).size;
+    assert.ok(page <= 64 * 1024, `page ${page} bytes`);
+    // The package holds the same module, as base64.
+    const core = readFileSync(join(PACKAGE, 'core.js'), 'utf8');
+    assert.ok(core.includes(`'${bytes.toString('base64')}'`));
+});
+
+test("the README gives the page's and the module's sizes as the build makes them", () => {
+    const readme = readFileSync(new URL('../../README.md', import.meta.url), 'utf8');
+    const said = readme.match(/The page is one HTML file \(([\d,]+) bytes\) with the module \(([\d,]+) bytes\)/);
+    assert.ok(said, 'the README says no sizes');
+    const figure = bytes => bytes.toLocaleString('en-US');
+    assert.equal(said[1], figure(statSync(join(WEB_DIR, 'zembrik.html')).size), 'the page');
+    assert.equal(said[2], figure(statSync(env('ZEMBRIK_WASM')).size), 'the module');
+});
+
+test('exact cases', () => {
+    const cases = [
+        // hours, minutes, seconds, total or null for out of range, why
+        ['1', '0', '0.7', 3600700, 'the sum rounds up to 3600700'],
+        ['0', '0', '0.7', 699, '0.7 s is just below 700 ms'],
+        ['0', '1', '0.7', 60699, '1 min + 0.7 s stays below'],
+        [1, 0, 0.7, 3600700, 'numbers read as their text'],
+        [0, 0, 0.7, 699, 'String(0.7) is "0.7"'],
+        [0, 0, 0.009, 8, '0.009 s'],
+        ['-1', '0', '-0.5', -3600500, 'negative'],
+        ['596', '31', '23.647', 2147483647, 'the largest total'],
+        ['-596', '-31', '-23.648', -2147483648, 'the smallest total'],
+        ['-596', '-31', '-23.649', null, 'one below the smallest'],
+        ['600', '0', '0', null, 'out of range'],
+        ['597', '-60', '0', 2145600000, 'hours and minutes add exactly'],
+        ['inf', '0', '0', 0, 'inf reads as 0'],
+        ['+INF', '0', '0', null, '+INF is out of range'],
+        ['1,5', '0', '0', 3600000, '1,5 reads as 1'],
+        ['', '', '', 0, 'empty texts'],
+        ['0'.repeat(254) + '1'.repeat(46), '0', '0.7', 699, 'a text is cut to 254 bytes'],
+        ['0'.repeat(253) + '1', '0', '0', 3600000, 'a text of 254 bytes is whole'],
+        ['1é', '0', '0', 3600000, 'a character beyond ASCII ends the number'],
+        ['0'.repeat(253) + 'é', '0', '0', 0, 'a character cut by the 254-byte limit'],
+        ['1\u00005', '0', '0.7', 3600700, 'a NUL ends the text'],
+        [1e21, 0, 0, null, 'String(1e21) is "1e+21"'],
+        [0, 0, 5e-7, 0, 'String(5e-7) is "5e-7"'],
+        [-0, 0, 0, 0, 'String(-0) is "0"'],
+        [0, 0, NaN, 0, 'String(NaN) is "NaN", which holds no number'],
+        [0, 0, Infinity, 0, 'String(Infinity) is "Infinity", which holds no number'],
+    ];
+    for (const [hours, minutes, seconds, total, why] of cases) {
+        if (total === null) {
+            assert.throws(() => totalMilliseconds(hours, minutes, seconds), RangeError, why);
+            assert.equal(resultText(hours, minutes, seconds), '=範囲外', why);
+        } else {
+            assert.equal(totalMilliseconds(hours, minutes, seconds), total, why);
+            assert.equal(resultText(hours, minutes, seconds), `=${total}ミリ秒`, why);
+        }
+    }
+});
+
+test('textToNumber: the double that a box reads', () => {
+    const cases = [
+        ['0.7', 0.7], ['23.647', 23.647], ['-0.5', -0.5], ['1e3', 1000], ['', 0], ['x', 0],
+        ['1,5', 1], ['  12', 12], ['+INF', Infinity], ['-INF', -Infinity], ['-inf', 0], ['NAN', 0],
+        ['1e400', Infinity],
+        ['0.1', 0.1], [0.1, 0.1], [0.7, 0.7], ['9007199254740993', 9007199254740992],
+    ];
+    for (const [text, value] of cases)
+        assert.ok(Object.is(textToNumber(text), value), `${JSON.stringify(text)}: ${textToNumber(text)}, expected ${value}`);
+    assert.ok(Number.isNaN(textToNumber('+NAN')));
+    assert.ok(Number.isNaN(textToNumber('-NAN')));
+});
+
+test('errors: TypeError for other types, RangeError out of range', () => {
+    for (const bad of [null, undefined, 1n, {}, [], true, Symbol('s'), () => 0]) {
+        assert.throws(() => totalMilliseconds(bad, 0, 0), TypeError);
+        assert.throws(() => totalMilliseconds(0, bad, 0), TypeError);
+        assert.throws(() => totalMilliseconds(0, 0, bad), TypeError);
+        assert.throws(() => resultText(0, 0, bad), TypeError);
+        assert.throws(() => textToNumber(bad), TypeError);
+    }
+    assert.throws(() => totalMilliseconds(0, 0), TypeError, 'a missing argument is undefined');
+    for (const bad of [null, undefined, 7, {}, [1, 2], true])
+        assert.throws(() => convertLines(bad), TypeError);
+    assert.throws(() => totalMilliseconds('0', '0', '+NAN'), RangeError);
+    // An error leaves nothing behind: the next call reads its own texts.
+    assert.equal(totalMilliseconds(0, 0, 0.7), 699);
+});
+
+test("the command line's generated sample: convertLines gives zembrik-cli's answers line for line", () => {
+    const names = ['sample-input.txt', 'sample-expected.txt', 'sample-expected-errors.txt'];
+    const generated = spawnSync(GENERATOR, [SEED, SAMPLE_LINES, ...names], { cwd: WORK_DIR });
+    assert.equal(generated.status, 0);
+    const input = readFileSync(join(WORK_DIR, names[0]));
+    const expected = native(input);
+    assert.ok(expected.stdout.length > 0);
+    for (const form of [input, new Uint8Array(input), input.buffer.slice(input.byteOffset, input.byteOffset + input.length)]) {
+        const got = convertLines(form);
+        assert.equal(got.status, expected.status);
+        assert.deepEqual(got.messages, messageLines(expected.stderr));
+        if (got.output !== expected.stdout.toString('latin1')) {
+            const gotLines = got.output.split('\n');
+            const expectedLines = expected.stdout.toString('latin1').split('\n');
+            const at = gotLines.findIndex((line, i) => line !== expectedLines[i]);
+            assert.fail(`line ${at + 1}: ${JSON.stringify(gotLines[at])}, expected ${JSON.stringify(expectedLines[at])}`);
+        }
+    }
+});
+
+test("the package's command on the sample through standard input", () => {
+    const input = readFileSync(join(WORK_DIR, 'sample-input.txt'));
+    const expected = native(input);
+    const got = spawnSync(process.execPath, [BIN], { input, maxBuffer: 1 << 30 });
+    assert.equal(got.status, expected.status);
+    assert.ok(got.stdout.equals(expected.stdout), 'standard output differs');
+    assert.equal(got.stderr.toString('latin1'), renamed(expected.stderr));
+});
+
+// A small generator with a fixed seed, so that every run meets the same texts.
+function random(seed) {
+    let state = BigInt(seed);
+    return limit => {
+        state = (state * 6364136223846793005n + 1442695040888963407n) & 0xFFFFFFFFFFFFFFFFn;
+        return Number(state >> 33n) % limit;
+    };
+}
+
+// Texts as people type them and as they mistype them, with characters beyond ASCII and lengths
+// across the box's 254 bytes; none holds a tab, a comma, a line end or a NUL, so that a
+// tab-separated line carries it to the native program whole.
+function randomText(below) {
+    const pieces = ['0', '1', '5', '9', '00', '23', '596', '.', '.7', '-', '+', 'e', 'E3', 'e-2', ' ', 'inf', 'INF',
+        'NAN', '+NAN', 'nan', '"', 'x', 'é', 'ミ', '\u00a0', '😀', '0'.repeat(30), '9'.repeat(25)];
+    let text = '';
+    const count = below(4) === 0 ? 40 + below(80) : below(6);
+    for (let i = 0; i < count; ++i)
+        text += pieces[below(pieces.length)];
+    return text;
+}
+
+function randomNumber(below) {
+    const kinds = [
+        () => below(1000) / 1000,
+        () => below(100000) / 7,
+        () => (below(2) ? -1 : 1) * below(1 << 30) / (1 << below(31)),
+        () => Number(`${below(1000)}e${below(60) - 30}`),
+        () => [0.7, 0.009, 23.647, 596, 1e21, 5e-7, -0, NaN, Infinity, -Infinity, Number.MAX_VALUE, Number.MIN_VALUE][below(12)],
+    ];
+    return kinds[below(kinds.length)]();
+}
+
+// The same texts through totalMilliseconds and, as tab-separated lines, through zembrik-cli.
+function compareWithNative(cases) {
+    const lines = cases.map(texts => texts.map(String).join('\t')).join('\n') + '\n';
+    const answers = native(Buffer.from(lines, 'utf8')).stdout.toString('latin1').split('\n');
+    cases.forEach((texts, i) => {
+        const answer = answers[i];
+        if (answer === '')
+            return;   // three texts of spaces only: a blank line to the native program
+        let got;
+        try {
+            got = String(totalMilliseconds(...texts));
+        } catch (error) {
+            assert.ok(error instanceof RangeError);
+            got = 'out-of-range';
+        }
+        assert.equal(got, answer, `texts ${JSON.stringify(texts)}`);
+    });
+}
+
+test('generated texts: totalMilliseconds gives what zembrik-cli gives for them', () => {
+    const below = random(20261225);
+    const cases = [];
+    for (let i = 0; i < 50000; ++i)
+        cases.push([randomText(below), randomText(below), randomText(below)]);
+    compareWithNative(cases);
+});
+
+test('generated numbers: totalMilliseconds reads each as its JavaScript text', () => {
+    const below = random(7);
+    const cases = [];
+    for (let i = 0; i < 50000; ++i)
+        cases.push([randomNumber(below), randomNumber(below), randomNumber(below)]);
+    compareWithNative(cases);
+});
+
+test('convertLines of a string takes its UTF-8 bytes', () => {
+    const text = 'hours,minutes,seconds\r\n1,0,0.7\r\n0,1,"0.7"\r\n2,30\r\n600,0,0\r\n\r\n1:00 é 0.7\n１ 0 0\n\t\n';
+    const expected = native(Buffer.from(text, 'utf8'));
+    const got = convertLines(text);
+    assert.equal(got.output, expected.stdout.toString('latin1'));
+    assert.equal(got.status, expected.status);
+    assert.deepEqual(got.messages, messageLines(expected.stderr));
+    assert.deepEqual(convertLines(''), { output: '', status: 0, messages: [] });
+    assert.deepEqual(Object.keys(got).sort(), ['messages', 'output', 'status']);
+});
+
+test("the package's command: its help, usage and version are zembrik-cli's under its own name", () => {
+    for (const args of [['--help'], ['-h'], ['--version'], ['1'], ['1', '0'], ['1', '0', '0', '0']]) {
+        const expected = native(Buffer.alloc(0), args);
+        const got = spawnSync(process.execPath, [BIN, ...args], { input: '' });
+        assert.equal(got.status, expected.status, args.join(' '));
+        assert.equal(got.stdout.toString('latin1'), expected.stdout.toString('latin1').replaceAll('zembrik-cli', 'zembrik'), args.join(' '));
+        assert.equal(got.stderr.toString('latin1'), expected.stderr.toString('latin1').replaceAll('zembrik-cli', 'zembrik'), args.join(' '));
+    }
+});
+
+const TOOLS = join(new URL('.', import.meta.url).pathname, 'node_modules');
+
+// A project of a user's, with the packed tarball installed into it from disk.
+let installedProject = null;
+function installed() {
+    if (installedProject)
+        return installedProject;
+    const project = join(WORK_DIR, 'installed');
+    rmSync(project, { recursive: true, force: true });
+    mkdirSync(project, { recursive: true });
+    const npm = (...args) => {
+        const run = spawnSync('npm', args, { cwd: project, encoding: 'utf8' });
+        assert.equal(run.status, 0, `npm ${args.join(' ')}: ${run.stderr}`);
+        return run.stdout;
+    };
+    const packed = npm('pack', '--silent', '--pack-destination', project, PACKAGE).trim();
+    assert.equal(packed, `zembrik-${env('ZEMBRIK_VERSION')}.tgz`);
+    writeFileSync(join(project, 'package.json'), '{"name": "uses-zembrik", "private": true, "type": "module"}\n');
+    npm('install', '--offline', '--no-audit', '--no-fund', `./${packed}`);
+    const installedPackage = join(project, 'node_modules', 'zembrik');
+    assert.deepEqual(readdirSync(installedPackage).sort(), ['LICENSE', 'README.md', 'bin', 'core.js', 'index.d.ts', 'index.js', 'package.json']);
+    const manifest = JSON.parse(readFileSync(join(installedPackage, 'package.json'), 'utf8'));
+    assert.deepEqual(manifest.dependencies ?? {}, {});
+    installedProject = project;
+    return project;
+}
+
+test('the packed tarball, installed: imported by its name, npx zembrik', () => {
+    const project = installed();
+    writeFileSync(join(project, 'use.js'),
+        "import { totalMilliseconds, resultText, convertLines } from 'zembrik';\n" +
+        "console.log(totalMilliseconds('1', '0', '0.7'), resultText(0, 0, 0.7), JSON.stringify(convertLines('1:00:00.7\\n2,30\\n')));\n");
+    const used = spawnSync(process.execPath, ['use.js'], { cwd: project, encoding: 'utf8' });
+    assert.equal(used.stderr, '');
+    assert.equal(used.stdout, '3600700 =699ミリ秒 {"output":"3600700\\ninvalid\\n","status":1,"messages":["zembrik: line 2: 2 fields, expected 3"]}\n');
+    const npx = spawnSync('npx', ['--offline', 'zembrik', '1', '0', '0.7'], { cwd: project, encoding: 'utf8' });
+    assert.equal(npx.stdout, '3600700\n');
+    assert.equal(npx.status, 0);
+    const piped = spawnSync('npx', ['--offline', 'zembrik'], { cwd: project, input: '0:1:0.7\n600,0,0\n', encoding: 'utf8' });
+    assert.equal(piped.stdout, '60699\nout-of-range\n');
+    assert.equal(piped.status, 1);
+});
+
+test('the declarations: TypeScript takes the API as documented, and refuses what it refuses', () => {
+    const project = installed();
+    writeFileSync(join(project, 'typed.ts'), [
+        "import { totalMilliseconds, resultText, textToNumber, convertLines, type ConvertedLines, type DurationText } from 'zembrik';",
+        "const total: number = totalMilliseconds('1', 0, 0.7);",
+        "const text: string = resultText(0, 0, '0.7');",
+        "const value: number = textToNumber(0.7);",
+        "const lines: ConvertedLines = convertLines(new Uint8Array([49, 10]));",
+        "const fromBuffer: ConvertedLines = convertLines(new ArrayBuffer(0));",
+        "const status: 0 | 1 = lines.status;",
+        "const messages: string[] = lines.messages;",
+        "const output: string = fromBuffer.output;",
+        "const box: DurationText = 'x';",
+        '// @ts-expect-error a boolean is no text',
+        'totalMilliseconds(true, 0, 0);',
+        '// @ts-expect-error three texts, not two',
+        "resultText('1', '0');",
+        '// @ts-expect-error no numbers as input',
+        'convertLines(7);',
+        'export { total, text, value, status, messages, output, box };',
+        '',
+    ].join('\n'));
+    const checked = spawnSync(process.execPath, [join(TOOLS, 'typescript', 'bin', 'tsc'), '--strict', '--noEmit',
+        '--module', 'nodenext', '--moduleResolution', 'nodenext', '--target', 'es2022', 'typed.ts'], { cwd: project, encoding: 'utf8' });
+    assert.equal(checked.stdout + checked.stderr, '');
+    assert.equal(checked.status, 0);
+});
+
+test('a bundle: esbuild takes the package in whole, the module inside, with no loader and no file beside it', () => {
+    const project = installed();
+    const bundled = join(WORK_DIR, 'bundled');
+    rmSync(bundled, { recursive: true, force: true });
+    mkdirSync(bundled);
+    for (const platform of ['browser', 'node']) {
+        const out = join(bundled, `${platform}.mjs`);
+        const run = spawnSync(join(TOOLS, '.bin', 'esbuild'), ['use.js', '--bundle', '--format=esm', `--platform=${platform}`, `--outfile=${out}`, '--log-level=warning'],
+            { cwd: project, encoding: 'utf8' });
+        assert.equal(run.status, 0, run.stderr);
+        assert.deepEqual(readdirSync(bundled).filter(name => !name.endsWith('.mjs')), []);
+        const used = spawnSync(process.execPath, [out], { cwd: bundled, encoding: 'utf8' });
+        assert.equal(used.stderr, '');
+        assert.equal(used.stdout, '3600700 =699ミリ秒 {"output":"3600700\\ninvalid\\n","status":1,"messages":["zembrik: line 2: 2 fields, expected 3"]}\n');
+    }
+});

@@ -1,0 +1,169 @@
+// The JavaScript side of the module: texts into its memory, numbers and answers out of it. The
+// binding function is self-contained (it names nothing outside itself), so that the page can give
+// its source to a Worker as it stands; the package and the page build on what it returns.
+function bindZembrik(core) {
+    const TEXT_SIZE = core.text_size();
+    const FIELD_LIMIT = TEXT_SIZE - 1;
+    const INPUT_ROOM = core.input_room();
+    const TEXTS = core.texts();
+    const INPUT = core.input();
+    const OUTPUT = core.output();
+    const MESSAGES = core.messages();
+    const encoder = new TextEncoder();
+    const ascii = new TextDecoder('latin1');
+    // Made at the first result line: a Node.js built without full ICU has no decoder for code
+    // page 932, and the rest of the package must not need one.
+    let windowText = null;
+    // The memory never grows (the module allocates nothing), so one view serves every call.
+    const memory = new Uint8Array(core.memory.buffer);
+
+    // A box's text: the first 254 bytes of the UTF-8 form, NUL-terminated. A typed duration is
+    // ASCII and goes in char by char; anything else is encoded whole and cut, even inside a
+    // character, as the box cuts its bytes.
+    function putText(slot, value, name) {
+        let text;
+        if (typeof value === 'string')
+            text = value;
+        else if (typeof value === 'number')
+            text = String(value);
+        else
+            throw new TypeError(`${name} must be a string or a number, not ${value === null ? 'null' : typeof value}`);
+        const at = TEXTS + slot * TEXT_SIZE;
+        const length = text.length;
+        let i = 0;
+        if (length <= FIELD_LIMIT) {
+            for (; i < length; ++i) {
+                const c = text.charCodeAt(i);
+                if (c >= 0x80)
+                    break;
+                memory[at + i] = c;
+            }
+        }
+        if (i < length) {
+            const bytes = encoder.encode(text).subarray(0, FIELD_LIMIT);
+            memory.set(bytes, at);
+            i = bytes.length;
+        }
+        memory[at + i] = 0;
+    }
+
+    function putTexts(hours, minutes, seconds) {
+        putText(0, hours, 'hours');
+        putText(1, minutes, 'minutes');
+        putText(2, seconds, 'seconds');
+    }
+
+    function totalMilliseconds(hours, minutes, seconds) {
+        putTexts(hours, minutes, seconds);
+        if (!core.total())
+            throw new RangeError('the total is out of range');
+        return core.total_value();
+    }
+
+    // The total, or null where the window shows out of range.
+    function totalOrNull(hours, minutes, seconds) {
+        putTexts(hours, minutes, seconds);
+        return core.total() ? core.total_value() : null;
+    }
+
+    function resultText(hours, minutes, seconds) {
+        putTexts(hours, minutes, seconds);
+        const length = core.result_line();
+        const at = core.result_line_address();
+        windowText ??= new TextDecoder('shift_jis');
+        return windowText.decode(memory.subarray(at, at + length));
+    }
+
+    function textToNumber(text) {
+        putText(0, text, 'text');
+        return core.text_to_number();
+    }
+
+    // What a batch line of these three texts prints, and whether it failed.
+    function answerTexts(hours, minutes, seconds) {
+        putTexts(hours, minutes, seconds);
+        const length = core.answer_texts();
+        return { answer: ascii.decode(memory.subarray(OUTPUT, OUTPUT + length)), failed: core.batch_failed() !== 0 };
+    }
+
+    function asBytes(input) {
+        if (typeof input === 'string')
+            return encoder.encode(input);
+        if (input instanceof Uint8Array)
+            return input;
+        if (input instanceof ArrayBuffer)
+            return new Uint8Array(input);
+        if (ArrayBuffer.isView(input))
+            return new Uint8Array(input.buffer, input.byteOffset, input.byteLength);
+        throw new TypeError(`input must be a string, an ArrayBuffer or a typed array, not ${input === null ? 'null' : typeof input}`);
+    }
+
+    // A batch answered piece by piece: output(bytes) takes each run of answers (LF ends; a view
+    // into the module's memory, to be copied before the call returns if it is kept),
+    // message(text) each message without the program's name or line end. One batch at a time:
+    // the line in progress lives in the module.
+    function startLines(output, message) {
+        core.batch_start();
+        function drain() {
+            const outputLength = core.output_length();
+            if (outputLength > 0)
+                output(memory.subarray(OUTPUT, OUTPUT + outputLength));
+            const messagesLength = core.messages_length();
+            if (messagesLength > 0) {
+                const lines = ascii.decode(memory.subarray(MESSAGES, MESSAGES + messagesLength)).split('\n');
+                lines.pop();
+                for (const line of lines)
+                    message(line);
+            }
+            core.drain();
+        }
+        return {
+            write(bytes) {
+                for (let from = 0; from < bytes.length; from += INPUT_ROOM) {
+                    const block = bytes.subarray(from, from + INPUT_ROOM);
+                    memory.set(block, INPUT);
+                    core.batch_give(block.length);
+                    while (core.batch_answer() !== 0)
+                        drain();
+                }
+            },
+            // Answers what was given since the last write; written bytes are kept for the lines
+            // still open.
+            flush: drain,
+            end() {
+                core.batch_end();
+                while (core.batch_answer() !== 0)
+                    drain();
+                drain();
+                return {
+                    status: core.batch_failed() ? 1 : 0,
+                    lines: core.batch_lines(),
+                    invalid: core.batch_invalid(),
+                    outOfRange: core.batch_out_of_range(),
+                };
+            },
+        };
+    }
+
+    // The whole batch at once; the messages carry the name given.
+    function convertLinesAs(name, input) {
+        const bytes = asBytes(input);
+        const pieces = [];
+        const messages = [];
+        const lines = startLines(piece => pieces.push(ascii.decode(piece)), text => messages.push(`${name}: ${text}`));
+        lines.write(bytes);
+        const { status, lines: lineCount, invalid, outOfRange } = lines.end();
+        return { output: pieces.join(''), status, messages, lines: lineCount, invalid, outOfRange };
+    }
+
+    return { totalMilliseconds, totalOrNull, resultText, textToNumber, answerTexts, asBytes, startLines, convertLinesAs };
+}
+
+// The module's bytes from the base64 text that the page and the package carry it in.
+function moduleBytes(base64) {
+    const text = atob(base64);
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i)
+        bytes[i] = text.charCodeAt(i);
+    return bytes;
+}

@@ -1,0 +1,203 @@
+// The core and the batch line rules as a WebAssembly module for the page and the npm package.
+// The module imports nothing: every text travels through buffers in its own memory, which the
+// JavaScript side fills and reads, and the functions below take and return plain numbers.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+#include "batch/line_answers.h"
+#include "batch/line_splitter.h"
+#include "conversion/duration_conversion.h"
+
+#define EXPORT(name) extern "C" __attribute__((export_name(name)))
+
+namespace {
+
+// The three boxes' texts, NUL-terminated by the caller within TEXT_BUFFER_SIZE bytes.
+char Texts[3][TEXT_BUFFER_SIZE];
+char ResultLine[TEXT_BUFFER_SIZE];
+
+// A batch's input arrives in blocks of at most INPUT_ROOM bytes; its answers and messages are
+// gathered in buffers that the caller drains whenever AnswerBlock says they are full. A block
+// holds thousands of typed lines, so that each call into the module answers many, and the whole
+// memory stays at a few 64 KiB pages, which the module never grows.
+constexpr std::size_t INPUT_ROOM = 1 << 16;
+constexpr std::size_t OUTPUT_ROOM = 1 << 17;
+constexpr std::size_t MESSAGE_ROOM = 1 << 14;
+
+char Input[INPUT_ROOM];
+char Output[OUTPUT_ROOM];
+char Messages[MESSAGE_ROOM];
+std::size_t OutputLength;
+std::size_t MessagesLength;
+LineSplitter Splitter;
+bool Failed;
+std::uint64_t Lines;
+std::uint64_t InvalidLines;
+std::uint64_t OutOfRangeLines;
+
+// The last total that Total found: a function returns one number, and the caller asks for this
+// one only where Total said there is a total.
+std::int32_t TotalValue;
+
+}  // namespace
+
+EXPORT("texts") char* TextsAddress()
+{
+    return &Texts[0][0];
+}
+
+EXPORT("text_size") std::int32_t TextSize()
+{
+    return TEXT_BUFFER_SIZE;
+}
+
+EXPORT("text_to_number") double TextToNumberOfFirstText()
+{
+    return TextToNumber(Texts[0]);
+}
+
+EXPORT("total") std::int32_t Total()
+{
+    std::optional<std::int32_t> total = TotalMilliseconds(Texts[0], Texts[1], Texts[2]);
+    TotalValue = total.value_or(0);
+    return total.has_value();
+}
+
+EXPORT("total_value") std::int32_t LastTotal()
+{
+    return TotalValue;
+}
+
+// The window's result line for the three texts, in code page 932 bytes; returns its length.
+EXPORT("result_line") std::int32_t ResultLineOfTexts()
+{
+    FormatResultText(TotalMilliseconds(Texts[0], Texts[1], Texts[2]), ResultLine);
+    return static_cast<std::int32_t>(std::strlen(ResultLine));
+}
+
+EXPORT("result_line_address") char* ResultLineAddress()
+{
+    return ResultLine;
+}
+
+// The answer that a batch line of the three texts would get, written to Output without a line
+// end; returns its length. The status comes from BatchFailed.
+EXPORT("answer_texts") std::int32_t AnswerTexts()
+{
+    LineFields line = {0, false, 3, {Texts[0], Texts[1], Texts[2]}};
+    bool failed = false;
+    std::size_t length = WriteLineAnswer(line, Output, failed);
+    Failed = failed;
+    return static_cast<std::int32_t>(length);
+}
+
+EXPORT("input") char* InputAddress()
+{
+    return Input;
+}
+
+EXPORT("input_room") std::int32_t InputRoom()
+{
+    return INPUT_ROOM;
+}
+
+EXPORT("output") char* OutputAddress()
+{
+    return Output;
+}
+
+EXPORT("messages") char* MessagesAddress()
+{
+    return Messages;
+}
+
+EXPORT("output_length") std::int32_t OutputFilled()
+{
+    return static_cast<std::int32_t>(OutputLength);
+}
+
+EXPORT("messages_length") std::int32_t MessagesFilled()
+{
+    return static_cast<std::int32_t>(MessagesLength);
+}
+
+// The caller has taken what the buffers held.
+EXPORT("drain") void Drain()
+{
+    OutputLength = 0;
+    MessagesLength = 0;
+}
+
+EXPORT("batch_start") void BatchStart()
+{
+    StartInput(Splitter);
+    Failed = false;
+    Lines = 0;
+    InvalidLines = 0;
+    OutOfRangeLines = 0;
+    OutputLength = 0;
+    MessagesLength = 0;
+}
+
+// The next block, already copied to Input: its bytes stay there until AnswerBlock returns 0.
+EXPORT("batch_give") void BatchGive(std::int32_t length)
+{
+    GiveInput(Splitter, Input, static_cast<std::size_t>(length));
+}
+
+EXPORT("batch_end") void BatchEnd()
+{
+    EndInput(Splitter);
+}
+
+// Answers the lines that the blocks given so far complete, each answer ended with LF and each
+// message with LF: returns 0 when every such line is answered (the next block may come), 1 when
+// the output or the messages must be drained first.
+EXPORT("batch_answer") std::int32_t AnswerBlock()
+{
+    LineFields line;
+    for (;;) {
+        if (OutputLength + LINE_ANSWER_ROOM + 1 > OUTPUT_ROOM || MessagesLength + LINE_MESSAGE_ROOM + 1 > MESSAGE_ROOM)
+            return 1;
+        if (!NextLine(Splitter, line))
+            return 0;
+        bool failed = false;
+        ++Lines;
+        std::size_t length = WriteLineAnswer(line, Output + OutputLength, failed);
+        Output[OutputLength + length] = '\n';
+        OutputLength += length + 1;
+        std::size_t said = WriteLineMessage(line, Messages + MessagesLength);
+        if (said > 0) {
+            Messages[MessagesLength + said] = '\n';
+            MessagesLength += said + 1;
+            ++InvalidLines;
+        } else if (failed) {
+            ++OutOfRangeLines;
+        }
+        Failed |= failed;
+    }
+}
+
+EXPORT("batch_failed") std::int32_t BatchFailed()
+{
+    return Failed;
+}
+
+// Counts as doubles: a JavaScript number holds every count a file can reach, where an i64 would
+// come out as a BigInt.
+EXPORT("batch_lines") double BatchLines()
+{
+    return static_cast<double>(Lines);
+}
+
+EXPORT("batch_invalid") double BatchInvalidLines()
+{
+    return static_cast<double>(InvalidLines);
+}
+
+EXPORT("batch_out_of_range") double BatchOutOfRangeLines()
+{
+    return static_cast<double>(OutOfRangeLines);
+}
