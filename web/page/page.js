@@ -177,15 +177,8 @@ function fileWorker() {
             }
         }, () => {});
         try {
-            // The next slice is being read while this one is answered: the browser reads a file
-            // elsewhere, in about a third of the time that the module takes to answer it.
-            const read = from => file.slice(from, from + slice).arrayBuffer();
-            let next = file.size > 0 ? read(0) : null;
             for (let from = 0; from < file.size; from += slice) {
-                const bytes = new Uint8Array(await next);
-                if (from + slice < file.size)
-                    next = read(from + slice);
-                batch.write(bytes);
+                batch.write(new Uint8Array(await file.slice(from, from + slice).arrayBuffer()));
                 batch.flush();
                 self.postMessage({ progress: Math.min(from + slice, file.size) / file.size, shown });
             }
