@@ -1,7 +1,9 @@
 // The JavaScript side of the module: texts into its memory, numbers and answers out of it. The
 // binding function is self-contained (it names nothing outside itself), so that the page can give
 // its source to a Worker as it stands; the package and the page build on what it returns.
-function bindZembrik(core) {
+// decodeAscii(bytes) makes a string of ASCII bytes; a host with a faster way than a latin1
+// TextDecoder (Node.js's Buffer) gives its own.
+function bindZembrik(core, decodeAscii) {
     const TEXT_SIZE = core.text_size();
     const FIELD_LIMIT = TEXT_SIZE - 1;
     const INPUT_ROOM = core.input_room();
@@ -11,6 +13,7 @@ function bindZembrik(core) {
     const MESSAGES = core.messages();
     const encoder = new TextEncoder();
     const ascii = new TextDecoder('latin1');
+    const decodeAnswers = decodeAscii ?? (bytes => ascii.decode(bytes));
     // Made at the first result line: a Node.js built without full ICU has no decoder for code
     // page 932, and the rest of the package must not need one.
     let windowText = null;
@@ -145,15 +148,30 @@ function bindZembrik(core) {
         };
     }
 
+    // A whole batch's answers gathered in one run of bytes and made a string in one go: a string
+    // for each drained piece and then a joined one would make and fill every byte's memory twice.
+    // The run is kept for the next batch, so that its pages are not made afresh each time.
+    let answers = new Uint8Array(1 << 16);
+
     // The whole batch at once; the messages carry the name given.
     function convertLinesAs(name, input) {
         const bytes = asBytes(input);
-        const pieces = [];
+        if (answers.length < bytes.length + INPUT_ROOM)
+            answers = new Uint8Array(bytes.length + INPUT_ROOM);
+        let length = 0;
         const messages = [];
-        const lines = startLines(piece => pieces.push(ascii.decode(piece)), text => messages.push(`${name}: ${text}`));
+        const lines = startLines(piece => {
+            if (length + piece.length > answers.length) {
+                const more = new Uint8Array(2 * answers.length + piece.length);
+                more.set(answers.subarray(0, length));
+                answers = more;
+            }
+            answers.set(piece, length);
+            length += piece.length;
+        }, text => messages.push(`${name}: ${text}`));
         lines.write(bytes);
         const { status, lines: lineCount, invalid, outOfRange } = lines.end();
-        return { output: pieces.join(''), status, messages, lines: lineCount, invalid, outOfRange };
+        return { output: decodeAnswers(answers.subarray(0, length)), status, messages, lines: lineCount, invalid, outOfRange };
     }
 
     return { totalMilliseconds, totalOrNull, resultText, textToNumber, answerTexts, asBytes, startLines, convertLinesAs };
