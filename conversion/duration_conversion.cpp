@@ -18,10 +18,10 @@ const char MILLISECONDS_SUFFIX[] = "\x83\x7E\x83\x8A\x95\x62";    // ミリ秒
 const char OUT_OF_RANGE_LINE[] = "=\x94\xCD\x88\xCD\x8A\x4F";     // =範囲外
 
 // base + seconds × 1000, rounded once to a 64-bit significand and truncated toward zero, for
-// |base| < 2^53 and seconds read to a 64-bit significand, which this rounds to its double first;
-// nullopt outside the int32 range.
+// |base| < 2^53 and seconds given as their double, kept × 2^place with kept below 2^53 (the
+// significand need not be normalized); nullopt outside the int32 range.
 //
-// seconds = S × 2^-fractionBits with S its double's significand (53 bits, fewer for subnormals), so seconds × 1000 =
+// seconds = S × 2^-fractionBits with S = kept, so seconds × 1000 =
 // P × 2^-fractionBits with P = S × 1000 < 2^63, and the exact sum is
 // (base × 2^fractionBits ± P) × 2^-fractionBits. With 0 <= fractionBits <= 74 that is below 2^128:
 // one fixed-point sum in 128 bits, rounded once.
@@ -29,20 +29,15 @@ const char OUT_OF_RANGE_LINE[] = "=\x94\xCD\x88\xCD\x8A\x4F";     // =範囲外
 // the bits cut off jammed into the lowest one: a non-zero base puts the sum's top at bit 73 or
 // above, so the guard bit lies at bit 9 or above, and the rounding comes out as for the exact
 // sum; with a zero base the sum truncates to 0 either way. Larger seconds (fractionBits < 0, at
-// least 2^53) and infinities give a sum beyond the int32 range, and NaN has no total.
-std::optional<std::int32_t> SumMilliseconds(std::int64_t base, ExtendedValue seconds)
+// least 2^53, and the place that SecondsDouble gives infinities and NaN) have no total.
+std::optional<std::int32_t> SumMilliseconds(std::int64_t base, bool secondsNegative,
+                                            RoundedSignificand seconds)
 {
     constexpr std::int64_t MOST_FRACTION_BITS = 74;
-    if (seconds.kind != ExtendedValue::Kind::Finite)
-        return std::nullopt;
-    // The double's significand and place straight from the rounding, without the detour through
-    // the extended format.
-    RoundedSignificand rounded =
-        seconds.significand != 0 ? RoundToDoubleSignificand(seconds) : RoundedSignificand{0, 0};
-    std::int64_t fractionBits = -rounded.place;
+    std::int64_t fractionBits = -seconds.place;
     if (fractionBits < 0)
         return std::nullopt;
-    std::uint64_t product = rounded.kept * 1000;
+    std::uint64_t product = seconds.kept * 1000;
     if (fractionBits > MOST_FRACTION_BITS) {
         std::int64_t cut = fractionBits - MOST_FRACTION_BITS;
         product = cut >= 64 ? 1 : (product >> cut) | ((product << (64 - cut)) != 0);
@@ -52,9 +47,9 @@ std::optional<std::int32_t> SumMilliseconds(std::int64_t base, ExtendedValue sec
     std::uint64_t magnitude = baseNegative ? 0 - static_cast<std::uint64_t>(base)
                                            : static_cast<std::uint64_t>(base);
     U128 scaledBase = ShiftLeft({0, magnitude}, static_cast<int>(fractionBits));
-    bool negative = seconds.negative;
+    bool negative = secondsNegative;
     U128 sum;
-    if (baseNegative == seconds.negative || magnitude == 0) {
+    if (baseNegative == secondsNegative || magnitude == 0) {
         sum = Add(scaledBase, {0, product});
     } else if (Less(scaledBase, {0, product})) {
         sum = Subtract({0, product}, scaledBase);
@@ -66,7 +61,52 @@ std::optional<std::int32_t> SumMilliseconds(std::int64_t base, ExtendedValue sec
     // 699.99999999999995559..., which needs 64 bits to stay below 700, so the total truncates
     // to 699. With 1 hour added, the 64-bit sum 3600699.99999999999995559... rounds up to
     // 3600700: the rounding depends on the size of the base, as the x87 unit's does.
-    return TruncateToInt32IfInRange(RoundToExtended(negative, sum, -fractionBits, false));
+    //
+    // The rounding and the truncation in one step: with b the sum's bit length, rounding to 64
+    // bits adds half the last kept place, 2^(b - 65), and cuts below 2^(b - 64); the truncation
+    // then cuts below 2^fractionBits, which lies above that place for every sum below
+    // 2^63, far past the int32 range. One addition and one cut give the same whole part, ties
+    // included: a tie that the addition carries up to a whole number leaves a zero in the last
+    // kept place, so nearest-even rounds it up too. A sum of 64 bits or fewer is exact.
+    int length = 128 - CountLeadingZeros(sum);
+    if (length > EXTENDED_BITS)
+        sum = Add(sum, {0, std::uint64_t{1} << (length - EXTENDED_BITS - 1)});
+    U128 whole = ShiftRight(sum, static_cast<int>(fractionBits));
+    std::uint64_t limit = negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1;
+    if (whole.hi != 0 || whole.lo > limit)
+        return std::nullopt;
+    return static_cast<std::int32_t>(negative ? 0 - whole.lo : whole.lo);
+}
+
+// The seconds' double, straight from the reading without the detour through the extended
+// format: kept × 2^place with kept below 2^53, not always normalized. Infinities and NaN get a
+// place above 0, where no total lies. The seconds that people type are whole numbers below
+// 2^53, their own double, or m × 10^-k with k <= 27, whose exact quotient, as for 12.25, is its
+// own double too once below 2^53; the others are rounded twice, to 64 bits and then to 53, and
+// lie far above the subnormals (m × 10^-27 >= 10^-27 > 2^-90).
+RoundedSignificand SecondsDouble(DecimalNumber number)
+{
+    constexpr std::uint64_t DOUBLE_WHOLE_LIMIT = std::uint64_t{1} << DOUBLE_BITS;
+    if (number.kind != ExtendedValue::Kind::Finite)
+        return {0, 1};
+    if (number.m == 0)
+        return {0, 0};
+    if (number.power < 0 && number.power >= -EXACT_POWER_LIMIT) {
+        SmallQuotient quotient = QuotientBySmallPowerOfTen(number.m, static_cast<int>(-number.power));
+        if (!quotient.exact)
+            return RoundToDoubleSignificand(
+                RoundToExtended(false, quotient.bits, quotient.exponent, true));
+        if (quotient.bits.lo < DOUBLE_WHOLE_LIMIT)
+            return {quotient.bits.lo, quotient.exponent};
+    } else if (number.power == 0 && number.m < DOUBLE_WHOLE_LIMIT) {
+        return {number.m, 0};
+    }
+    ExtendedValue seconds = ScaleDecimal(false, number.m, number.power);
+    if (seconds.kind != ExtendedValue::Kind::Finite)
+        return {0, 1};
+    if (seconds.significand == 0)   // below the extended range's every rounding: a zero
+        return {0, 0};
+    return RoundToDoubleSignificand(seconds);
 }
 
 // The double of a decimal number, in the extended format, for whole units beyond the typed ones.
@@ -99,7 +139,7 @@ std::optional<std::int32_t> TotalMilliseconds(const char* hoursText, const char*
     for (int i = 0;; ++i) {
         DecimalNumber number = ReadDecimal(texts[i]);
         if (i == 2)
-            return SumMilliseconds(base, ExtendedFromDecimal(number));
+            return SumMilliseconds(base, number.negative, SecondsDouble(number));
         std::optional<std::int32_t> units = WholeUnits(number);
         if (!units)
             return std::nullopt;
