@@ -5,6 +5,7 @@
 // last millisecond is the same whatever the compiler, the CPU or the FPU's precision setting.
 #include "conversion/duration_conversion.h"
 
+#include <bit>
 #include <cstring>
 
 #include "conversion/extended_value.h"
@@ -21,61 +22,62 @@ const char OUT_OF_RANGE_LINE[] = "=\x94\xCD\x88\xCD\x8A\x4F";     // =範囲外
 // |base| < 2^53 and seconds given as their double, kept × 2^place with kept below 2^53 (the
 // significand need not be normalized); nullopt outside the int32 range.
 //
-// seconds = S × 2^-fractionBits with S = kept, so seconds × 1000 =
-// P × 2^-fractionBits with P = S × 1000 < 2^63, and the exact sum is
-// (base × 2^fractionBits ± P) × 2^-fractionBits. With 0 <= fractionBits <= 74 that is below 2^128:
-// one fixed-point sum in 128 bits, rounded once.
-// Smaller seconds (fractionBits > 74, below 2^-11 once multiplied) are cut to 74 fraction bits, with
-// the bits cut off jammed into the lowest one: a non-zero base puts the sum's top at bit 73 or
-// above, so the guard bit lies at bit 9 or above, and the rounding comes out as for the exact
-// sum; with a zero base the sum truncates to 0 either way. Larger seconds (fractionBits < 0, at
-// least 2^53, and the place that SecondsDouble gives infinities and NaN) have no total.
+// With f = -place, seconds × 1000 = P × 2^-f, P = kept × 1000 < 2^63, split into its whole part
+// W and its fraction F / 2^f. The sum's magnitude is then a whole part I and a fraction of f bits,
+// all in 64 bits: I = |base| + W with the fraction F where the signs agree, W - |base| with F
+// where the seconds outweigh the base, and |base| - W - 1 with 2^f - F where the base outweighs
+// them and F borrows.
+//
+// The rounding and the truncation in one step: with b the sum's bit length, rounding to 64 bits
+// adds half the last kept place, 2^(b - 65), and cuts below 2^(b - 64); the truncation then cuts
+// below 2^f, which lies above that place for every sum below 2^63, far past the int32 range. One
+// addition and one cut give the same whole part, ties included: a tie that the addition carries
+// up to a whole number leaves a zero in the last kept place, so nearest-even rounds it up too.
+// So the whole part goes up by one exactly when the fraction reaches 2^f - 2^t, t = b - 65 =
+// f + bitlength(I) - 65, and t < 0 (a sum of 64 bits or fewer) is exact. A fraction F reaches it
+// only when f < 64: from f = 64 on, F < 2^63 <= 2^f - 2^t. A fraction 2^f - F reaches it when
+// F <= 2^t.
+//
+// 0.7 is 0x3FE6666666666666 = 0.69999999999999995559...; times 1000 that is
+// 699.99999999999995559..., which needs 64 bits to stay below 700, so the total truncates to 699.
+// With 1 hour added, the 64-bit sum 3600699.99999999999995559... rounds up to 3600700: the
+// rounding depends on the size of the base, as the x87 unit's does. Seconds of 2^53 and more
+// (place > 0, and the place that SecondsDouble gives infinities and NaN) have no total.
 std::optional<std::int32_t> SumMilliseconds(std::int64_t base, bool secondsNegative,
                                             RoundedSignificand seconds)
 {
-    constexpr std::int64_t MOST_FRACTION_BITS = 74;
-    std::int64_t fractionBits = -seconds.place;
-    if (fractionBits < 0)
+    if (seconds.place > 0)
         return std::nullopt;
+    std::int64_t fractionBits = -seconds.place;
     std::uint64_t product = seconds.kept * 1000;
-    if (fractionBits > MOST_FRACTION_BITS) {
-        std::int64_t cut = fractionBits - MOST_FRACTION_BITS;
-        product = cut >= 64 ? 1 : (product >> cut) | ((product << (64 - cut)) != 0);
-        fractionBits = MOST_FRACTION_BITS;
+    std::uint64_t whole = 0, fraction = product;
+    if (fractionBits < 64) {
+        whole = product >> fractionBits;
+        fraction = product & ((std::uint64_t{1} << fractionBits) - 1);
     }
     bool baseNegative = base < 0;
     std::uint64_t magnitude = baseNegative ? 0 - static_cast<std::uint64_t>(base)
                                            : static_cast<std::uint64_t>(base);
-    U128 scaledBase = ShiftLeft({0, magnitude}, static_cast<int>(fractionBits));
     bool negative = secondsNegative;
-    U128 sum;
-    if (baseNegative == secondsNegative || magnitude == 0) {
-        sum = Add(scaledBase, {0, product});
-    } else if (Less(scaledBase, {0, product})) {
-        sum = Subtract({0, product}, scaledBase);
-    } else {
-        sum = Subtract(scaledBase, {0, product});
+    std::uint64_t total;
+    bool up;
+    if (baseNegative != secondsNegative && magnitude != 0 &&
+        (magnitude > whole || (magnitude == whole && fraction == 0))) {
         negative = baseNegative;
+        bool borrow = fraction != 0;
+        total = magnitude - whole - borrow;
+        std::int64_t t = fractionBits + std::bit_width(total) - 65;
+        up = borrow && t >= 0 && (t >= 63 || fraction <= std::uint64_t{1} << t);
+    } else {
+        total = baseNegative == secondsNegative ? magnitude + whole : whole - magnitude;
+        std::int64_t t = fractionBits + std::bit_width(total) - 65;
+        up = fractionBits < 64 && t >= 0 && ((fraction + (std::uint64_t{1} << t)) >> fractionBits) != 0;
     }
-    // 0.7 is 0x3FE6666666666666 = 0.69999999999999995559...; times 1000 that is
-    // 699.99999999999995559..., which needs 64 bits to stay below 700, so the total truncates
-    // to 699. With 1 hour added, the 64-bit sum 3600699.99999999999995559... rounds up to
-    // 3600700: the rounding depends on the size of the base, as the x87 unit's does.
-    //
-    // The rounding and the truncation in one step: with b the sum's bit length, rounding to 64
-    // bits adds half the last kept place, 2^(b - 65), and cuts below 2^(b - 64); the truncation
-    // then cuts below 2^fractionBits, which lies above that place for every sum below
-    // 2^63, far past the int32 range. One addition and one cut give the same whole part, ties
-    // included: a tie that the addition carries up to a whole number leaves a zero in the last
-    // kept place, so nearest-even rounds it up too. A sum of 64 bits or fewer is exact.
-    int length = 128 - CountLeadingZeros(sum);
-    if (length > EXTENDED_BITS)
-        sum = Add(sum, {0, std::uint64_t{1} << (length - EXTENDED_BITS - 1)});
-    U128 whole = ShiftRight(sum, static_cast<int>(fractionBits));
+    total += up;
     std::uint64_t limit = negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1;
-    if (whole.hi != 0 || whole.lo > limit)
+    if (total > limit)
         return std::nullopt;
-    return static_cast<std::int32_t>(negative ? 0 - whole.lo : whole.lo);
+    return static_cast<std::int32_t>(negative ? 0 - total : total);
 }
 
 // The seconds' double, straight from the reading without the detour through the extended
