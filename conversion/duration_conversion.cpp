@@ -89,10 +89,8 @@ std::optional<std::int32_t> SumMilliseconds(std::int64_t base, bool secondsNegat
 RoundedSignificand SecondsDouble(DecimalNumber number)
 {
     constexpr std::uint64_t DOUBLE_WHOLE_LIMIT = std::uint64_t{1} << DOUBLE_BITS;
-    if (number.kind != ExtendedValue::Kind::Finite)
-        return {0, 1};
-    if (number.m == 0)
-        return {0, 0};
+    if (number.m == 0)   // a zero, or an infinity or NaN, which the reading gives no digits
+        return {0, number.kind != ExtendedValue::Kind::Finite};
     if (number.power < 0 && number.power >= -EXACT_POWER_LIMIT) {
         SmallQuotient quotient = QuotientBySmallPowerOfTen(number.m, static_cast<int>(-number.power));
         if (!quotient.exact)
