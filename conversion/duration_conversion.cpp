@@ -93,7 +93,8 @@ RoundedSignificand SecondsDouble(DecimalNumber number)
         return {0, number.kind != ExtendedValue::Kind::Finite};
     if (number.power < 0 && number.power >= -EXACT_POWER_LIMIT) {
         SmallQuotient quotient = QuotientBySmallPowerOfTen(number.m, static_cast<int>(-number.power));
-        if (!quotient.exact)
+        // Most typed decimals (0.7, 23.647) are no exact quotient: their path goes straight.
+        if (!quotient.exact) [[likely]]
             return RoundToDoubleSignificand(
                 RoundToExtended(false, quotient.bits, quotient.exponent, true));
         if (quotient.bits.lo < DOUBLE_WHOLE_LIMIT)
