@@ -11,6 +11,18 @@
 #include "conversion/powers_of_five.h"
 #include "conversion/wide_integer.h"
 
+// The reader, and the reciprocal's step that the total shares with it, go in place into each entry
+// point even in a plain -O2 build, whose inliner would rather call them: there, scripts/bench
+// counted 164 instructions for a typed text with the reader called and 141 with it in place, and
+// 160 with the reciprocal's step called. Each has one call site in each entry point.
+#if defined(__GNUC__)
+#define ZEMBRIK_IN_PLACE [[gnu::always_inline]] inline
+#elif defined(_MSC_VER)
+#define ZEMBRIK_IN_PLACE __forceinline
+#else
+#define ZEMBRIK_IN_PLACE inline
+#endif
+
 // 0 <= power <= 27: m × 5^power is exact in 128 bits, and the 2^power goes into the exponent.
 inline ExtendedValue MultiplyBySmallPowerOfTen(bool negative, std::uint64_t m, int power)
 {
@@ -35,7 +47,17 @@ inline ExtendedValue MultiplyBySmallPowerOfTen(bool negative, std::uint64_t m, i
 // distance from X / 2^g to the next whole number. P > X > m × 2^127 puts P's top at or above
 // 127 + floor(log2 m), so 2^g > m × 2^62 and d / 2^g < e / 2^62; scripts/make-powers-of-five
 // checks e × 5^k < 2^62 for every k (5^26 < 2^61; for 5^27, e × 5^27 < 2^61 too).
-inline ExtendedValue DivideBySmallPowerOfTen(bool negative, std::uint64_t m, int k)
+//
+// The quotient's bits come as bits × 2^exponent: with exact set, the whole quotient m / 5^k in
+// bits.lo; otherwise 128 bits with the top within them and more than 65 bits below it, and a
+// fraction below their lowest one that is never zero.
+struct SmallQuotient {
+    U128 bits;
+    std::int64_t exponent;
+    bool exact;
+};
+
+ZEMBRIK_IN_PLACE SmallQuotient QuotientBySmallPowerOfTen(std::uint64_t m, int k)
 {
     const PowerOfFive& reciprocal = RECIPROCALS_OF_FIVE[k - 1];
     int bits = FloorLog2OfPowerOfFive(k) + 1;
@@ -43,12 +65,20 @@ inline ExtendedValue DivideBySmallPowerOfTen(bool negative, std::uint64_t m, int
     U128 low = Multiply64(m, reciprocal.low);
     U128 top = Add(high, {0, low.hi});   // bits 64 to 191 of P
     if (top.lo == 0 && (top.hi << (65 - bits)) == 0)
-        return ExactExtended(negative, top.hi >> (bits - 1), -k);
+        return {{0, top.hi >> (bits - 1)}, -k, true};
     // P >= 2^127: with its top 64 bits clear, bits 0 to 127 hold the top and more than 65 bits.
     std::int64_t exponent = -127 - bits - k;
     if (top.hi == 0)
-        return RoundToExtended(negative, {top.lo, low.lo}, exponent, true);
-    return RoundToExtended(negative, top, exponent + 64, true);
+        return {{top.lo, low.lo}, exponent, false};
+    return {top, exponent + 64, false};
+}
+
+inline ExtendedValue DivideBySmallPowerOfTen(bool negative, std::uint64_t m, int k)
+{
+    SmallQuotient quotient = QuotientBySmallPowerOfTen(m, k);
+    if (quotient.exact)
+        return ExactExtended(negative, quotient.bits.lo, quotient.exponent);
+    return RoundToExtended(negative, quotient.bits, quotient.exponent, true);
 }
 
 // Beyond 10^±27: the table, and the exact scaling where it cannot decide; past

@@ -6,17 +6,6 @@
 #include "conversion/decimal_scaling.h"
 #include "conversion/extended_value.h"
 
-// The reader goes in place into each entry point even in a plain -O2 build, whose inliner would
-// rather call it: there, scripts/bench counted 164 instructions for a typed text with the reader
-// called and 141 with it in place. Each entry point has one call site of it, so nothing grows.
-#if defined(__GNUC__)
-#define ZEMBRIK_IN_PLACE [[gnu::always_inline]] inline
-#elif defined(_MSC_VER)
-#define ZEMBRIK_IN_PLACE __forceinline
-#else
-#define ZEMBRIK_IN_PLACE inline
-#endif
-
 // 19 digits always fit in 64 bits (10^19 - 1 < 2^64).
 constexpr int SIGNIFICANT_DIGITS = 19;
 

@@ -56,6 +56,14 @@ inline U128 ShiftLeft(U128 x, int n)   // 0 <= n < 128
     return {(x.hi << n) | (x.lo >> (64 - n)), x.lo << n};
 }
 
+inline U128 ShiftRight(U128 x, int n)   // 0 <= n < 128
+{
+    if (n >= 64)
+        return {0, x.hi >> (n - 64)};
+    // The high half's bits moved into the low half in two steps, so that n = 0 needs no case.
+    return {x.hi >> n, (x.lo >> n) | ((x.hi << 1) << (63 - n))};
+}
+
 inline U128 Add(U128 a, U128 b)
 {
     std::uint64_t lo = a.lo + b.lo;
