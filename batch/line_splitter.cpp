@@ -379,15 +379,12 @@ bool CutShortLine(LineSplitter& splitter, LineFields& line)
 {
     if (splitter.lineOpen)
         return false;
-    std::size_t start = 0;
+    auto start = static_cast<std::size_t>(splitter.next - splitter.windowStart);
     std::uint64_t lineFeeds = 0;
-    if (splitter.windowStart) {
-        start = static_cast<std::size_t>(splitter.next - splitter.windowStart);
-        if (start < WINDOW_SIZE)
-            lineFeeds = splitter.lineFeeds >> start << start;
-    }
+    if (start < WINDOW_SIZE)
+        lineFeeds = splitter.lineFeeds >> start << start;
     if (lineFeeds == 0) {
-        if (splitter.next == splitter.end || splitter.next == splitter.windowStart)
+        if (splitter.next == splitter.end)
             return false;
         LoadWindow(splitter);
         start = 0;
@@ -474,13 +471,15 @@ void StartInput(LineSplitter& splitter)
     splitter.pendingCarriageReturn = false;
     splitter.byteOrderMarkSeen = 0;
     splitter.windowStart = nullptr;
+    splitter.lineFeeds = 0;
 }
 
 void GiveInput(LineSplitter& splitter, const char* block, std::size_t length)
 {
     splitter.next = block;
     splitter.end = block + length;
-    splitter.windowStart = nullptr;
+    splitter.windowStart = block;
+    splitter.lineFeeds = 0;
 }
 
 void EndInput(LineSplitter& splitter)
