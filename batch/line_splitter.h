@@ -48,8 +48,8 @@ constexpr std::size_t WINDOW_SIZE = 64;
 struct LineFields {
     std::uint64_t number;                   // 1 for the input's first line
     bool blank;                             // empty, or only spaces and tabs
-    // Its fields: 3 for a duration. A line of one field that holds exactly two colons counts
-    // as the three parts between them.
+    // Its fields: 3 for a duration, 0 for a blank line. A line of one field that holds exactly
+    // two colons counts as the three parts between them.
     std::uint64_t count;
     const char* text[3];                    // the first three fields' texts, NUL-terminated
 };
