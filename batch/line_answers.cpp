@@ -53,20 +53,20 @@ std::size_t WriteLineAnswer(const LineFields& line, char* out, bool& failed)
 {
     static const char OUT_OF_RANGE[] = "out-of-range";
     static const char INVALID[] = "invalid";
-    if (line.blank)
-        return 0;
-    if (line.count != 3) {
-        failed = true;
-        std::memcpy(out, INVALID, sizeof INVALID - 1);
-        return sizeof INVALID - 1;
-    }
-    std::optional<std::int32_t> total = TotalMilliseconds(line.text[0], line.text[1], line.text[2]);
-    if (!total) {
+    // A blank line has no fields: the count alone picks out a duration.
+    if (line.count == 3) {
+        std::optional<std::int32_t> total = TotalMilliseconds(line.text[0], line.text[1], line.text[2]);
+        if (total)
+            return WriteTotal(*total, out);
         failed = true;
         std::memcpy(out, OUT_OF_RANGE, sizeof OUT_OF_RANGE - 1);
         return sizeof OUT_OF_RANGE - 1;
     }
-    return WriteTotal(*total, out);
+    if (line.blank)
+        return 0;
+    failed = true;
+    std::memcpy(out, INVALID, sizeof INVALID - 1);
+    return sizeof INVALID - 1;
 }
 
 static char* WriteWords(const char* text, char* out)

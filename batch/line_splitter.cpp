@@ -379,15 +379,12 @@ bool CutShortLine(LineSplitter& splitter, LineFields& line)
 {
     if (splitter.lineOpen)
         return false;
-    std::size_t start = 0;
+    auto start = static_cast<std::size_t>(splitter.next - splitter.windowStart);
     std::uint64_t lineFeeds = 0;
-    if (splitter.windowStart) {
-        start = static_cast<std::size_t>(splitter.next - splitter.windowStart);
-        if (start < WINDOW_SIZE)
-            lineFeeds = splitter.lineFeeds >> start << start;
-    }
+    if (start < WINDOW_SIZE)
+        lineFeeds = splitter.lineFeeds >> start << start;
     if (lineFeeds == 0) {
-        if (splitter.next == splitter.end || splitter.next == splitter.windowStart)
+        if (splitter.next == splitter.end)
             return false;
         LoadWindow(splitter);
         start = 0;
@@ -405,14 +402,17 @@ bool CutShortLine(LineSplitter& splitter, LineFields& line)
     // The first three fields' first bytes. A field that the line lacks finds the bit added at
     // the window's last byte, which no line cut here reaches and which holds a NUL: its text is
     // empty, and it is not read.
-    const char* text[3];
-    std::uint64_t count = 0;
+    std::size_t first[3];
     for (int i = 0; i < 3; ++i) {
-        auto first = static_cast<std::size_t>(std::countr_zero(firsts | std::uint64_t{1} << (WINDOW_SIZE - 1)));
-        text[i] = splitter.window + first;
-        count += first != WINDOW_SIZE - 1;
+        first[i] = static_cast<std::size_t>(std::countr_zero(firsts | std::uint64_t{1} << (WINDOW_SIZE - 1)));
         firsts &= firsts - 1;
     }
+    const char* text[3] = {splitter.window + first[0], splitter.window + first[1], splitter.window + first[2]};
+    // A line that has a third field has the first two: the test of one place counts nearly every
+    // line, which has three fields, and is mispredicted only where the count changes.
+    std::uint64_t count = 3;
+    if (first[2] == WINDOW_SIZE - 1)
+        count = std::uint64_t{first[0] != WINDOW_SIZE - 1} + (first[1] != WINDOW_SIZE - 1);
     // Counted without std::popcount, which becomes a library call where the instruction set may
     // lack the instruction: on baseline x86-64, 21 instructions a line under callgrind.
     for (; firsts != 0; firsts &= firsts - 1)
@@ -471,13 +471,15 @@ void StartInput(LineSplitter& splitter)
     splitter.pendingCarriageReturn = false;
     splitter.byteOrderMarkSeen = 0;
     splitter.windowStart = nullptr;
+    splitter.lineFeeds = 0;
 }
 
 void GiveInput(LineSplitter& splitter, const char* block, std::size_t length)
 {
     splitter.next = block;
     splitter.end = block + length;
-    splitter.windowStart = nullptr;
+    splitter.windowStart = block;
+    splitter.lineFeeds = 0;
 }
 
 void EndInput(LineSplitter& splitter)

@@ -48,8 +48,8 @@ constexpr std::size_t WINDOW_SIZE = 64;
 struct LineFields {
     std::uint64_t number;                   // 1 for the input's first line
     bool blank;                             // empty, or only spaces and tabs
-    // Its fields: 3 for a duration. A line of one field that holds exactly two colons counts
-    // as the three parts between them.
+    // Its fields: 3 for a duration, 0 for a blank line. A line of one field that holds exactly
+    // two colons counts as the three parts between them.
     std::uint64_t count;
     const char* text[3];                    // the first three fields' texts, NUL-terminated
 };
@@ -68,10 +68,10 @@ struct LineSplitter {
     CommaTracker commas;
     FieldTracker tabs;
     SpaceTracker spaces;
-    // A copy of WINDOW_SIZE bytes of the block from windowStart (null: none yet in this block),
-    // spaces and line feeds turned to NULs so that each field's text ends in place, its last
-    // byte a NUL that stands as the text of a field that a line lacks; and masks of what its
-    // bytes were (bit i for byte i).
+    // A copy of WINDOW_SIZE bytes of the block from windowStart (before the block's first window,
+    // the block's start, with masks that show no line feed), spaces and line feeds turned to NULs
+    // so that each field's text ends in place, its last byte a NUL that stands as the text of a
+    // field that a line lacks; and masks of what its bytes were (bit i for byte i).
     const char* windowStart;
     std::uint64_t lineFeeds, spaceBytes, otherSeparators;
     char window[WINDOW_SIZE];

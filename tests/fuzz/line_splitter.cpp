@@ -42,6 +42,9 @@ std::vector<Answer> Split(const std::uint8_t* data, std::size_t size, const std:
     auto take = [&] {
         while (NextLine(splitter, line)) {
             Answer answer = {line.number, line.blank, line.count, {}};
+            // The answers tell a duration from a blank line by the count alone.
+            if (line.blank && line.count != 0)
+                Fail("a blank line with fields", cuts.size());
             for (std::uint64_t i = 0; !line.blank && i < line.count && i < 3; ++i) {
                 if (std::strlen(line.text[i]) > FIELD_TEXT_LIMIT)
                     Fail("a text longer than a box holds", cuts.size());
