@@ -3,7 +3,6 @@
 // every compiler without the type); everything else works on the halves, so both forms share it.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 
 struct U128 {
@@ -37,16 +36,6 @@ inline U128 Multiply64(std::uint64_t a, std::uint64_t b)
 
 #endif
 
-inline bool IsZero(U128 x)
-{
-    return (x.hi | x.lo) == 0;
-}
-
-inline int CountLeadingZeros(U128 x)
-{
-    return x.hi != 0 ? std::countl_zero(x.hi) : 64 + std::countl_zero(x.lo);
-}
-
 inline U128 ShiftLeft(U128 x, int n)   // 0 <= n < 128
 {
     if (n == 0)
@@ -56,26 +45,8 @@ inline U128 ShiftLeft(U128 x, int n)   // 0 <= n < 128
     return {(x.hi << n) | (x.lo >> (64 - n)), x.lo << n};
 }
 
-inline U128 ShiftRight(U128 x, int n)   // 0 <= n < 128
-{
-    if (n >= 64)
-        return {0, x.hi >> (n - 64)};
-    // The high half's bits moved into the low half in two steps, so that n = 0 needs no case.
-    return {x.hi >> n, (x.lo >> n) | ((x.hi << 1) << (63 - n))};
-}
-
 inline U128 Add(U128 a, U128 b)
 {
     std::uint64_t lo = a.lo + b.lo;
     return {a.hi + b.hi + (lo < a.lo), lo};
-}
-
-inline U128 Subtract(U128 a, U128 b)   // a >= b
-{
-    return {a.hi - b.hi - (a.lo < b.lo), a.lo - b.lo};
-}
-
-inline bool Less(U128 a, U128 b)
-{
-    return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo;
 }

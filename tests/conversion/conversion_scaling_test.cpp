@@ -59,7 +59,7 @@ std::vector<std::uint64_t> NextToHalfway(std::mt19937_64& random, int k, int bit
     std::uint64_t q = (random() >> (64 - bits)) | std::uint64_t{1} << (bits - 1);
     U128 scaled = Multiply64((q << 1) | 1, SMALL_POWERS_OF_FIVE[k]);   // (2q + 1) × 5^k
     scaled.hi += (q >> 63) * SMALL_POWERS_OF_FIVE[k];
-    while (Less({0, LARGEST_MANTISSA}, scaled))
+    while (scaled.hi != 0 || scaled.lo > LARGEST_MANTISSA)
         scaled = {scaled.hi >> 1, (scaled.lo >> 1) | (scaled.hi << 63)};
     for (int step = -2; step <= 2; ++step) {
         std::uint64_t m = scaled.lo + static_cast<std::uint64_t>(step);
