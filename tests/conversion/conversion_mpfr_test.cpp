@@ -16,6 +16,7 @@
 #include "conversion/duration_conversion.h"
 #include "reference/conversion_reference.h"
 #include "reference/differential.h"
+#include "reference/mpfr_binary.h"
 
 namespace {
 
@@ -72,24 +73,6 @@ struct ReadingCheck {
         CHECK(readings.count == 0);
     }
 };
-
-// A 256-bit MPFR number for the binary values that the inputs are made next to.
-struct BinaryValue {
-    mpfr_t x;
-    BinaryValue() { mpfr_init2(x, 256); }
-    ~BinaryValue() { mpfr_clear(x); }
-    BinaryValue(const BinaryValue&) = delete;
-    BinaryValue& operator=(const BinaryValue&) = delete;
-};
-
-// x = t × 2^k, exactly. Built from halves, since MPFR takes unsigned long, which may be 32 bits.
-void SetBinary(mpfr_ptr x, std::uint64_t t, long k)
-{
-    mpfr_set_ui(x, static_cast<unsigned long>(t >> 32), MPFR_RNDN);
-    mpfr_mul_2ui(x, x, 32, MPFR_RNDN);
-    mpfr_add_ui(x, x, static_cast<unsigned long>(t & 0xFFFFFFFF), MPFR_RNDN);
-    mpfr_mul_2si(x, x, k, MPFR_RNDN);
-}
 
 // x += j × 2^k, exactly while the bits stay within 256.
 void AddScaled(mpfr_ptr x, long j, long k)

@@ -11,6 +11,7 @@
 
 #include "conversion/double_interface.h"
 #include "conversion/extended_value.h"
+#include "reference/mpfr_binary.h"
 
 namespace {
 
@@ -30,22 +31,10 @@ std::uint64_t Significand(std::mt19937_64& random, int i)
     }
 }
 
-// An exact binary value in MPFR, wide enough for 128 bits and a sticky bit below them.
-struct Exact {
-    mpfr_t x;
-    Exact() { mpfr_init2(x, 256); }
-    ~Exact() { mpfr_clear(x); }
-    Exact(const Exact&) = delete;
-    Exact& operator=(const Exact&) = delete;
-};
-
 void AddBits(mpfr_ptr x, std::uint64_t bits, long exponent)   // x += bits × 2^exponent, exactly
 {
-    Exact term;
-    mpfr_set_ui(term.x, static_cast<unsigned long>(bits >> 32), MPFR_RNDN);
-    mpfr_mul_2ui(term.x, term.x, 32, MPFR_RNDN);
-    mpfr_add_ui(term.x, term.x, static_cast<unsigned long>(bits & 0xFFFFFFFF), MPFR_RNDN);
-    mpfr_mul_2si(term.x, term.x, exponent, MPFR_RNDN);
+    BinaryValue term;
+    SetBinary(term.x, bits, exponent);
     mpfr_add(x, x, term.x, MPFR_RNDN);
 }
 
@@ -78,7 +67,7 @@ bool Normalized(const ExtendedValue& x)
 TEST_CASE("rounding to the extended format's 64 bits equals MPFR's")
 {
     std::mt19937_64 random(64);
-    Exact exact, rounded, ours;
+    BinaryValue exact, rounded, ours;
     mpfr_t toExtended;
     mpfr_init2(toExtended, 64);
     int mismatches = 0;
@@ -115,7 +104,7 @@ TEST_CASE("rounding to the extended format's 64 bits equals MPFR's")
 TEST_CASE("rounding to double, as a value and as bits, equals MPFR's for every value")
 {
     std::mt19937_64 random(1074);
-    Exact exact, ours;
+    BinaryValue exact, ours;
     int mismatches = 0;
     for (int i = 0; i < 200000; ++i) {
         // From below half the smallest subnormal to beyond the largest double.
