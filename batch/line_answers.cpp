@@ -4,24 +4,29 @@
 #include <bit>
 #include <cstring>
 
-// All ten places two at a time, then the places from the first significant one, with no
+// The places are put together in registers and stored in two overlapping stores, with no
 // condition on the total's length: it varies from line to line, and a branch on it would be
-// mispredicted about once a line.
+// mispredicted about once a line. Places written to a buffer and read back from an offset would
+// stall the load: a load that spans several recent stores cannot take its bytes from them.
 std::size_t WriteTotal(std::int32_t total, char* out)
 {
+    static_assert(std::endian::native == std::endian::little,
+                  "the places are packed with the first at the lowest address");
     static const char DIGIT_PAIRS[] =
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
         "8081828384858687888990919293949596979899";
+    auto pair = [](std::uint32_t value) {   // value < 100
+        std::uint16_t bytes;
+        std::memcpy(&bytes, DIGIT_PAIRS + 2 * value, 2);
+        return std::uint64_t{bytes};
+    };
     std::uint32_t magnitude = total < 0 ? 0 - static_cast<std::uint32_t>(total) : static_cast<std::uint32_t>(total);
-    char places[20] = {};
-    std::uint32_t high = magnitude / 1000000;   // the top four places: below 4295
-    std::uint32_t low = magnitude % 1000000;
-    std::memcpy(places, DIGIT_PAIRS + 2 * (high / 100), 2);
-    std::memcpy(places + 2, DIGIT_PAIRS + 2 * (high % 100), 2);
-    std::memcpy(places + 4, DIGIT_PAIRS + 2 * (low / 10000), 2);
-    std::memcpy(places + 6, DIGIT_PAIRS + 2 * (low / 100 % 100), 2);
-    std::memcpy(places + 8, DIGIT_PAIRS + 2 * (low % 100), 2);
+    std::uint32_t high = magnitude / 100000000;   // the top two places: below 22
+    std::uint32_t low = magnitude % 100000000;
+    std::uint32_t lowHigh = low / 10000, lowLow = low % 10000;
+    std::uint64_t lastEight = pair(lowHigh / 100) | pair(lowHigh % 100) << 16 |
+                              pair(lowLow / 100) << 32 | pair(lowLow % 100) << 48;
     // The count of places from the bit length b: with 1233 / 4096 just above log10(2),
     // t = floor(b × 1233 / 4096) <= 9 is the count of places of 2^(b-1) less one, and a
     // magnitude with b bits has t or t + 1 places, t + 1 once it reaches 10^t (0 has one place).
@@ -30,9 +35,16 @@ std::size_t WriteTotal(std::int32_t total, char* out)
     std::uint32_t nonZero = magnitude | 1;
     std::size_t estimate = static_cast<std::size_t>(std::bit_width(nonZero) * 1233 >> 12);
     std::size_t digits = estimate + (nonZero >= POWERS_OF_TEN[estimate]);
+    // Of 9 or 10 places, the first one or two go first and the last eight after them; of 8 or
+    // fewer, the last eight lose their leading zeros and overwrite the first store.
+    std::size_t first = digits > 8 ? digits - 8 : 0;
+    std::size_t zeros = 8 - (digits - first);
+    std::uint16_t head = static_cast<std::uint16_t>(pair(high) >> (8 * (2 - first)));
+    std::uint64_t tail = lastEight >> (8 * zeros);
     std::size_t sign = total < 0;
     out[0] = '-';
-    std::memcpy(out + sign, places + 10 - digits, 10);
+    std::memcpy(out + sign, &head, 2);
+    std::memcpy(out + sign + first, &tail, 8);
     return sign + digits;
 }
 

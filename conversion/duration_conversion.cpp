@@ -118,8 +118,9 @@ ExtendedValue ExtendedDoubleOf(DecimalNumber number)
 
 // Hours or minutes as whole units: the text's double truncated toward zero, nullopt outside the
 // int32 range. A whole number below 2^31, as typed hours and minutes are, is its own double and
-// its own truncation, and needs neither.
-std::optional<std::int32_t> WholeUnits(DecimalNumber number)
+// its own truncation, and needs neither. In place: called, it would take the number through
+// memory.
+ZEMBRIK_IN_PLACE std::optional<std::int32_t> WholeUnits(DecimalNumber number)
 {
     if (number.kind == ExtendedValue::Kind::Finite && number.power == 0 && number.m < (std::uint64_t{1} << 31)) {
         std::int32_t units = static_cast<std::int32_t>(number.m);
@@ -133,19 +134,19 @@ std::optional<std::int32_t> WholeUnits(DecimalNumber number)
 std::optional<std::int32_t> TotalMilliseconds(const char* hoursText, const char* minutesText,
                                               const char* secondsText)
 {
-    // Milliseconds per hour and per minute. |base| < 2^31 × 3,660,000 < 2^53: exact in 64 bits.
-    static constexpr std::int64_t UNIT_MILLISECONDS[] = {3600000, 60000};
-    const char* const texts[] = {hoursText, minutesText, secondsText};
-    std::int64_t base = 0;
-    for (int i = 0;; ++i) {
-        DecimalNumber number = ReadDecimal(texts[i]);
-        if (i == 2)
-            return SumMilliseconds(base, number.negative, SecondsDouble(number));
-        std::optional<std::int32_t> units = WholeUnits(number);
-        if (!units)
-            return std::nullopt;
-        base += *units * UNIT_MILLISECONDS[i];
-    }
+    // Each text is read by its own copy of the reading, in place: one loop over the three would
+    // hold their pointers in an array on the stack, which a compiler fills with a load wider than
+    // the caller's stores of them, and such a load waits for those stores to reach the cache.
+    std::optional<std::int32_t> hours = WholeUnits(ReadDecimal(hoursText));
+    if (!hours)
+        return std::nullopt;
+    std::optional<std::int32_t> minutes = WholeUnits(ReadDecimal(minutesText));
+    if (!minutes)
+        return std::nullopt;
+    // Milliseconds of the hours and the minutes: |base| < 2^31 × 3,660,000 < 2^53, exact in 64 bits.
+    std::int64_t base = *hours * std::int64_t{3600000} + *minutes * std::int64_t{60000};
+    DecimalNumber seconds = ReadDecimal(secondsText);
+    return SumMilliseconds(base, seconds.negative, SecondsDouble(seconds));
 }
 
 void FormatResultText(std::optional<std::int32_t> total, char* buffer)

@@ -43,8 +43,7 @@ struct DecimalNumber {
 };
 
 // The reading rule, up to the decimal number. In the header, so that each entry point can have it
-// in place: TextToNumber takes it in whole, and the total, which reads three texts, reads them
-// in one loop through one copy of it.
+// in place: TextToNumber takes it in whole, and the total has a copy for each of its three texts.
 ZEMBRIK_IN_PLACE DecimalNumber ReadDecimal(const char* text)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
