@@ -84,5 +84,11 @@ BENCHMARK_CAPTURE(BM_TextToNumber, long_generated, Generated().longTexts);
 BENCHMARK_CAPTURE(BM_FromChars, long_generated, Generated().longTexts);
 BENCHMARK_CAPTURE(BM_TotalMilliseconds, durations_generated, Generated().durations);
 BENCHMARK_CAPTURE(BM_HardwareTotal, durations_generated, Generated().durations);
+BENCHMARK_CAPTURE(BM_TextToNumber, typed_held_out, HeldOut().typedTexts);
+BENCHMARK_CAPTURE(BM_FromChars, typed_held_out, HeldOut().typedTexts);
+BENCHMARK_CAPTURE(BM_TextToNumber, long_held_out, HeldOut().longTexts);
+BENCHMARK_CAPTURE(BM_FromChars, long_held_out, HeldOut().longTexts);
+BENCHMARK_CAPTURE(BM_TotalMilliseconds, durations_held_out, HeldOut().durations);
+BENCHMARK_CAPTURE(BM_HardwareTotal, durations_held_out, HeldOut().durations);
 
 BENCHMARK_MAIN();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -92,6 +93,7 @@ int CheckHardwareTotals()
 {
     std::vector<DurationTexts> all(DURATIONS.begin(), DURATIONS.end());
     all.insert(all.end(), Generated().durations.begin(), Generated().durations.end());
+    all.insert(all.end(), HeldOut().durations.begin(), HeldOut().durations.end());
     for (const DurationTexts& d : all)
         if (TotalMilliseconds(d.hours, d.minutes, d.seconds) !=
             HardwareTotalMilliseconds(d.hours, d.minutes, d.seconds)) {
@@ -107,8 +109,8 @@ int CheckHardwareTotals()
 
 int main(int argc, char** argv)
 {
-    const char* usage = "usage: conversion_instructions text_to_number|from_chars|strtod typed|long[-generated]\n"
-                        "       conversion_instructions total_milliseconds|hardware_total durations[-generated]\n"
+    const char* usage = "usage: conversion_instructions text_to_number|from_chars|strtod typed|long[-generated|-held-out]\n"
+                        "       conversion_instructions total_milliseconds|hardware_total durations[-generated|-held-out]\n"
                         "       conversion_instructions check durations\n";
     if (argc != 3) {
         std::fputs(usage, stderr);
@@ -118,19 +120,26 @@ int main(int argc, char** argv)
     long calls = -1;
     if (corpus == "durations" && function == "check")
         return CheckHardwareTotals();
-    if (corpus == "durations" || corpus == "durations-generated") {
-        std::span<const DurationTexts> source = corpus == "durations" ? DURATIONS : Generated().durations;
+    // A corpus by its name: the hand-picked one, or "-generated" or "-held-out" after its kind.
+    auto generated = [&](std::string_view kind) -> const GeneratedCorpus* {
+        if (corpus == std::string(kind) + "-generated")
+            return &Generated();
+        if (corpus == std::string(kind) + "-held-out")
+            return &HeldOut();
+        return nullptr;
+    };
+    if (corpus == "durations" || generated("durations")) {
+        std::span<const DurationTexts> source = corpus == "durations" ? DURATIONS : generated("durations")->durations;
         std::vector<DurationTexts> durations(source.begin(), source.end());
         if (function == "total_milliseconds")
             calls = Measure(CallTotalMilliseconds, durations);
         else if (function == "hardware_total")
             calls = Measure(CallHardwareTotal, durations);
-    } else if (corpus == "typed" || corpus == "long" || corpus == "typed-generated" ||
-               corpus == "long-generated") {
-        std::span<const char* const> source = corpus == "typed"  ? TYPED_TEXTS
-                                              : corpus == "long" ? LONG_TEXTS
-                                              : corpus == "typed-generated" ? Generated().typedTexts
-                                                                            : Generated().longTexts;
+    } else if (corpus == "typed" || corpus == "long" || generated("typed") || generated("long")) {
+        std::span<const char* const> source = corpus == "typed"     ? TYPED_TEXTS
+                                              : corpus == "long"    ? LONG_TEXTS
+                                              : generated("typed") ? generated("typed")->typedTexts
+                                                                    : generated("long")->longTexts;
         std::vector<Text> texts = Texts(source);
         for (const TextFunction& f : TEXT_FUNCTIONS)
             if (function == f.name)

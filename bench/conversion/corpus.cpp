@@ -45,6 +45,8 @@ const DurationTexts DURATION_LIST[] = {
 // standard library.
 class Generator {
 public:
+    explicit Generator(std::uint64_t seed) : state_(seed) {}
+
     std::uint64_t Next()
     {
         state_ ^= state_ >> 12;
@@ -55,7 +57,7 @@ public:
     int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
 
 private:
-    std::uint64_t state_ = 0x5A3B17C2E9D40F61;
+    std::uint64_t state_;
 };
 
 std::string Digits(Generator& g, int count)
@@ -107,9 +109,9 @@ struct GeneratedTexts {
     std::vector<DurationTexts> durations;
     GeneratedCorpus corpus;
 
-    GeneratedTexts()
+    explicit GeneratedTexts(std::uint64_t seed)
     {
-        Generator g;
+        Generator g(seed);
         constexpr int COUNT = 256;
         for (int i = 0; i < COUNT; ++i) {
             typed.push_back(TypedText(g));
@@ -192,7 +194,13 @@ const std::span<const DurationTexts> DURATIONS = DURATION_LIST;
 
 const GeneratedCorpus& Generated()
 {
-    static const GeneratedTexts texts;
+    static const GeneratedTexts texts(0x5A3B17C2E9D40F61);
+    return texts.corpus;
+}
+
+const GeneratedCorpus& HeldOut()
+{
+    static const GeneratedTexts texts(0xC0FFEE2026122501);
     return texts.corpus;
 }
 

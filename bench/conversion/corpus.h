@@ -28,6 +28,9 @@ struct GeneratedCorpus {
     std::span<const DurationTexts> durations;
 };
 const GeneratedCorpus& Generated();
+// The same kinds drawn again from another seed and held out: the core is tuned on the corpora
+// above, and this one shows whether a gain holds for texts that no change was fitted to.
+const GeneratedCorpus& HeldOut();
 
 // The yardstick of TotalMilliseconds: the same total from plain hardware arithmetic. Each text
 // is read by forming m from the first 19 significant digits and multiplying or dividing it by an
