@@ -541,7 +541,7 @@ describe(`the page in ${BROWSER}`, () => {
             await page.goto(PAGE_URL);
             await page.waitForSelector('body[data-ready]');
             const chooser = await page.$('#file');
-            for (const [name, bytes] of Object.entries(files)) {
+            for (const name of Object.keys(files)) {
                 const what = `${name}, ${cores} cores`;
                 await page.evaluate(() => delete document.body.dataset.fileDone);
                 await chooser.uploadFile(join(WORK_DIR, name));
@@ -562,6 +562,16 @@ describe(`the page in ${BROWSER}`, () => {
                 assert.equal(saved.length, output.length, what);
                 assert.ok(saved.equals(Buffer.from(output, 'latin1')), `${what}: the saved file differs from zembrik-cli's output`);
             }
+            // A file chosen while another is being answered: the pool gives the first up, and
+            // what 結果 shows and saves is the second's alone.
+            await chooser.uploadFile(join(WORK_DIR, 'long-line.txt'));
+            await chooser.uploadFile(join(WORK_DIR, 'cuts-first.txt'));
+            await page.waitForFunction(() => document.getElementById('file-state').textContent.startsWith('cuts-first.txt: '), { timeout: 120000 });
+            const output = expected['cuts-first.txt'];
+            assert.ok(await page.$eval('#answers', area => area.value) === output.split('\n').slice(0, 1000).join('\n') + '\n', `${cores} cores: the first answers of the second file`);
+            const saved = await saveAnswers(page, 'cuts-first-ms.txt');
+            rmSync(join(DOWNLOADS, 'cuts-first-ms.txt'));
+            assert.ok(saved.equals(Buffer.from(output, 'latin1')), `${cores} cores: the saved file is not the second file's answers`);
             assert.deepEqual(errors, []);
             await page.close();
         }
