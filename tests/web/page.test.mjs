@@ -435,6 +435,7 @@ describe(`the page in ${BROWSER}`, () => {
         await page.waitForSelector('body[data-file-done]', { timeout: 60000 });
         const shown = await (await box(page, '結果')).evaluate(area => area.value);
         assert.equal(shown, expected.split('\n').slice(0, 1000).join('\n') + '\n');
+        assert.equal(await page.evaluate(() => document.body.dataset.filePieces), '1', 'a small file, one Worker');
         assert.deepEqual(errors, []);
         await page.close();
     });
@@ -511,7 +512,7 @@ describe(`the page in ${BROWSER}`, () => {
     });
 
     test('a file answered by pools of 1, 3 and 8 Workers, its cuts on hard lines: the saved file and the counts are zembrik-cli\'s', async () => {
-        const size = 4.5 * 2 ** 20 + 321;
+        const size = 5.5 * 2 ** 20 + 321;
         const quarter = Math.floor(size / 4);
         const files = {
             'cuts-first.txt': plantedFile(size, plantsAtCuts(size, CUT_KINDS.slice(0, 5)), '0 0 0.7', 1),
@@ -548,10 +549,8 @@ describe(`the page in ${BROWSER}`, () => {
                 await page.waitForSelector('body[data-file-done]', { timeout: 120000 });
                 const pieces = Number(await page.evaluate(() => document.body.dataset.filePieces));
                 piecesSeen.push(pieces);
-                if (cores < 4)
-                    assert.equal(pieces, cores, what);
-                else
-                    assert.ok(pieces > 3, `${what}: ${pieces} pieces`);
+                // As many pieces as processors, up to four: the file has room for five.
+                assert.equal(pieces, Math.min(cores, 4), what);
                 const output = expected[name];
                 const shown = await page.$eval('#answers', area => area.value);
                 assert.ok(shown === output.split('\n').slice(0, 1000).join('\n') + '\n', `${what}: the first answers differ from zembrik-cli's`);
