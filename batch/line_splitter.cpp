@@ -474,6 +474,12 @@ void StartInput(LineSplitter& splitter)
     splitter.lineFeeds = 0;
 }
 
+void StartInputAfterLineEnd(LineSplitter& splitter)
+{
+    StartInput(splitter);
+    splitter.byteOrderMarkSeen = -1;
+}
+
 void GiveInput(LineSplitter& splitter, const char* block, std::size_t length)
 {
     splitter.next = block;

@@ -79,6 +79,11 @@ struct LineSplitter {
 
 void StartInput(LineSplitter& splitter);
 
+// An input that goes on from one of a larger input's line ends, as a piece of a file cut at a
+// line end is answered on its own: its first bytes begin a line like any other, so no byte order
+// mark is looked for, a spreadsheet writing one only at the very start of a file.
+void StartInputAfterLineEnd(LineSplitter& splitter);
+
 // The next block of the input; its bytes must stay in place until NextLine returns false.
 void GiveInput(LineSplitter& splitter, const char* block, std::size_t length);
 

@@ -104,9 +104,13 @@ function bindZembrik(core, decodeAscii) {
     // A batch answered piece by piece: output(bytes) takes each run of answers (LF ends; a view
     // into the module's memory, to be copied before the call returns if it is kept),
     // message(text) each message without the program's name or line end. One batch at a time:
-    // the line in progress lives in the module.
-    function startLines(output, message) {
-        core.batch_start();
+    // the line in progress lives in the module. afterLineEnd: the bytes go on from a line end of
+    // a larger input (a piece of a file), where a byte order mark is a line's bytes.
+    function startLines(output, message, afterLineEnd = false) {
+        if (afterLineEnd)
+            core.batch_start_after_line_end();
+        else
+            core.batch_start();
         function drain() {
             const outputLength = core.output_length();
             if (outputLength > 0)

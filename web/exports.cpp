@@ -130,15 +130,33 @@ EXPORT("drain") void Drain()
     MessagesLength = 0;
 }
 
-EXPORT("batch_start") void BatchStart()
+namespace {
+
+// A new batch's counts and buffers, once its splitter has been started.
+void StartCounts()
 {
-    StartInput(Splitter);
     Failed = false;
     Lines = 0;
     InvalidLines = 0;
     OutOfRangeLines = 0;
     OutputLength = 0;
     MessagesLength = 0;
+}
+
+}  // namespace
+
+EXPORT("batch_start") void BatchStart()
+{
+    StartInput(Splitter);
+    StartCounts();
+}
+
+// A batch that goes on from a line end of a larger input, as each of a file's pieces after the
+// first does when several Workers answer one file.
+EXPORT("batch_start_after_line_end") void BatchStartAfterLineEnd()
+{
+    StartInputAfterLineEnd(Splitter);
+    StartCounts();
 }
 
 // The next block, already copied to Input: its bytes stay there until AnswerBlock returns 0.

@@ -127,10 +127,12 @@ struct Got {
 
 // Splits the input given in blocks that end at the offsets `cuts`, each block in a heap copy of
 // its own size, freed once the splitter has taken it: a read outside a block shows under ASan.
-std::vector<Got> Split(const std::string& input, const std::vector<std::size_t>& cuts)
+// `begin` starts the input: at a file's start, or after a line end of a larger one.
+std::vector<Got> Split(const std::string& input, const std::vector<std::size_t>& cuts,
+                       void (*begin)(LineSplitter&) = StartInput)
 {
     LineSplitter splitter;
-    StartInput(splitter);
+    begin(splitter);
     std::vector<Got> got;
     LineFields line;
     auto take = [&] {
@@ -207,5 +209,40 @@ TEST_CASE("the splitter gives the same lines whatever the blocks")
                 CHECK(got[i].fields == whole[i].fields);
             }
         }
+    }
+}
+
+TEST_CASE("an input cut after any of its line ends gives, in two pieces, the lines of the whole")
+{
+    for (const Case& c : CASES) {
+        INFO(c.why);
+        const std::vector<Got> whole = Split(c.input, {});
+        for (std::size_t lineEnd = c.input.find('\n'); lineEnd != std::string::npos; lineEnd = c.input.find('\n', lineEnd + 1)) {
+            INFO("cut after the line feed at " << lineEnd);
+            std::vector<Got> got = Split(c.input.substr(0, lineEnd + 1), {});
+            const std::vector<Got> rest = Split(c.input.substr(lineEnd + 1), {}, StartInputAfterLineEnd);
+            got.insert(got.end(), rest.begin(), rest.end());
+            REQUIRE(got.size() == whole.size());
+            for (std::size_t i = 0; i < got.size(); ++i)
+                CHECK(got[i].fields == whole[i].fields);
+        }
+    }
+}
+
+TEST_CASE("an input that goes on after a line end takes a byte order mark as bytes")
+{
+    const Case cases[] = {
+        {BOM + "1 0 0.7\n", {Three(BOM + "1", "0", "0.7")}, "a whole byte order mark"},
+        {"\xEF\xBB" "1 0 0.7", {Three("\xEF\xBB" "1", "0", "0.7")}, "two of its bytes"},
+        {BOM + "1:0:0.7\n", {Three(BOM + "1", "0", "0.7")}, "before H:M:S: the hours' text begins with it"},
+        {BOM, {Fields(1, {BOM})}, "alone"},
+    };
+    for (const Case& c : cases) {
+        INFO(c.why);
+        CheckLines(c, Split(c.input, {}, StartInputAfterLineEnd));
+        std::vector<std::size_t> everyByte;
+        for (std::size_t i = 0; i <= c.input.size(); ++i)
+            everyByte.push_back(i);
+        CheckLines(c, Split(c.input, everyByte, StartInputAfterLineEnd));
     }
 }

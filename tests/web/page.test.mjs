@@ -68,13 +68,18 @@ function counts(output) {
     };
 }
 
-// Durations as people type and paste them, with mistakes, fixed by their seed.
-function generatedLines(count, seed) {
+// Numbers below the limit asked for, the same ones for the same seed.
+function numbersBelow(seed) {
     let state = seed >>> 0;
-    const below = limit => {
+    return limit => {
         state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
         return state % limit;
     };
+}
+
+// Durations as people type and paste them, with mistakes, fixed by their seed.
+function generatedLines(count, seed) {
+    const below = numbersBelow(seed);
     const texts = ['0', '1', '2', '12', '596', '600', '-1', '0.7', '0.009', '23.647', '1e3', '', 'x', '１', '+INF', '1.5', '59.999'];
     const lines = [];
     for (let i = 0; i < count; ++i) {
@@ -84,6 +89,75 @@ function generatedLines(count, seed) {
     }
     return lines.join('\n') + '\n';
 }
+
+// Lines that make a cut between two of a file's pieces hard: CR LF ends, byte order marks that
+// begin a line, quoted CSV, tabs, H:M:S, blank lines, and mistakes.
+const TRICKY_LINES = ['1 0 0.7', '1,0,0.7\r', '\xEF\xBB\xBF0 1 0.7', '\xEF\xBB\xBF1:00:00.7\r', '"0","1","0.7"', '"1:00:00.7"',
+    '0\t0\t23.647\r', '', '\r', ' \t ', '600,0,0', '2,30', '\xEF\xBB', '0:01:00.700', 'x y z', '"0,5",1,"2"\r'];
+
+// A file of exactly `size` bytes (latin1, one byte a char) of tricky lines, with each planted
+// text placed so that its `anchor`th byte stands at `at`, and `last` at the end, a last line
+// without a line feed. Every planted text begins a line.
+function plantedFile(size, plants, last, seed) {
+    // The high bits of the generator: its low ones repeat within a few lines.
+    const below = numbersBelow(seed);
+    const trickyLine = () => TRICKY_LINES[Math.floor(below(2 ** 31) / 2 ** 31 * TRICKY_LINES.length)];
+    const chunks = [];
+    let length = 0;
+    const fill = upTo => {
+        assert.ok(upTo > length, `no room before ${upTo}`);
+        while (upTo - length > 64) {
+            const line = `${trickyLine()}\n`;
+            chunks.push(line);
+            length += line.length;
+        }
+        const pad = upTo - length === 1 ? '\n' : `7${' '.repeat(upTo - length - 2)}\n`;
+        chunks.push(pad);
+        length += pad.length;
+    };
+    for (const { at, text, anchor } of [...plants].sort((a, b) => a.at - b.at)) {
+        fill(at - anchor);
+        chunks.push(text);
+        length += text.length;
+    }
+    fill(size - last.length);
+    chunks.push(last);
+    return Buffer.from(chunks.join(''), 'latin1');
+}
+
+// Where a page that shares a file out among `count` Workers cuts it: at k / count of its bytes.
+function nominalCuts(size, count) {
+    return Array.from({ length: count - 1 }, (_, k) => Math.floor((k + 1) * size / count));
+}
+
+// Each cut that 2, 3 or 4 pieces of `size` bytes make, falling on a planted text at a hard
+// place: `kinds` in turn.
+function plantsAtCuts(size, kinds) {
+    const cuts = [...new Set([2, 3, 4].flatMap(count => nominalCuts(size, count)))].sort((a, b) => a - b);
+    return cuts.map((at, i) => ({ at, ...kinds[i % kinds.length] }));
+}
+
+// Where a cut may fall: at the text's `anchor`th byte.
+const CUT_KINDS = [
+    // A line that begins with a byte order mark, at the cut.
+    { text: '\xEF\xBB\xBF1 0 0.7\n', anchor: 0 },
+    // One byte into a line.
+    { text: '2 30 0.5\n', anchor: 1 },
+    // Between CR and LF.
+    { text: '1,0,0.7\r\n', anchor: 8 },
+    // Right after CR LF, before a byte order mark and H:M:S.
+    { text: '0 1 0.7\r\n\xEF\xBB\xBF0:01:00.7\n', anchor: 9 },
+    // Inside a byte order mark.
+    { text: '\xEF\xBB\xBF0,0,1\n', anchor: 2 },
+    // Among blank lines.
+    { text: '\n\n \n', anchor: 1 },
+    // Inside a quoted field.
+    { text: '"0","1","0.7"\n', anchor: 6 },
+    // At a line feed.
+    { text: '3 0 0\n', anchor: 5 },
+    // Between the CR and LF of an empty line, before a lone byte order mark.
+    { text: '\r\n\xEF\xBB\xBF\r\n', anchor: 1 },
+];
 
 let browser;
 let englishBrowser;
@@ -136,6 +210,17 @@ async function button(page, name) {
 
 async function status(page) {
     return page.$eval('[role="status"]', element => element.textContent);
+}
+
+// 結果を保存 pressed, and the bytes of the file it saved, once the browser has written it whole.
+async function saveAnswers(page, name) {
+    await (await button(page, '結果を保存')).click();
+    const saved = join(DOWNLOADS, name);
+    for (let waited = 0; !existsSync(saved) || readdirSync(DOWNLOADS).some(file => file.endsWith('.crdownload') || file.endsWith('.part')); waited += 100) {
+        assert.ok(waited < 60000, `no download in ${DOWNLOADS}: ${readdirSync(DOWNLOADS)}`);
+        await new Promise(resolve => setTimeout(resolve, 100));
+    }
+    return readFileSync(saved);
 }
 
 async function retype(element, text) {
@@ -350,6 +435,7 @@ describe(`the page in ${BROWSER}`, () => {
         await page.waitForSelector('body[data-file-done]', { timeout: 60000 });
         const shown = await (await box(page, '結果')).evaluate(area => area.value);
         assert.equal(shown, expected.split('\n').slice(0, 1000).join('\n') + '\n');
+        assert.equal(await page.evaluate(() => document.body.dataset.filePieces), '1', 'a small file, one Worker');
         assert.deepEqual(errors, []);
         await page.close();
     });
@@ -409,13 +495,7 @@ describe(`the page in ${BROWSER}`, () => {
         const said = await page.$eval('#counts', element => element.textContent);
         assert.ok(said.includes(`invalid ${invalid} 行`) && said.includes(`out-of-range ${outOfRange} 行`), said);
 
-        await (await button(page, '結果を保存')).click();
-        const saved = join(DOWNLOADS, 'file-input-ms.txt');
-        for (let waited = 0; !existsSync(saved) || readdirSync(DOWNLOADS).some(name => name.endsWith('.crdownload') || name.endsWith('.part')); waited += 100) {
-            assert.ok(waited < 60000, `no download in ${DOWNLOADS}: ${readdirSync(DOWNLOADS)}`);
-            await new Promise(resolve => setTimeout(resolve, 100));
-        }
-        const bytes = readFileSync(saved);
+        const bytes = await saveAnswers(page, 'file-input-ms.txt');
         assert.equal(bytes.length, Buffer.byteLength(expected.output, 'latin1'));
         assert.ok(bytes.equals(Buffer.from(expected.output, 'latin1')), 'the saved file differs from zembrik-cli\'s output');
         const outside = requests.filter(url => url !== PAGE_URL && !url.startsWith('blob:') && !url.startsWith('data:'));
@@ -429,6 +509,73 @@ describe(`the page in ${BROWSER}`, () => {
         assert.equal(await (await box(page, 'Results')).evaluate(area => area.value), firstLines);
         assert.deepEqual(errors, []);
         await page.close();
+    });
+
+    test('a file answered by pools of 1, 3 and 8 Workers, its cuts on hard lines: the saved file and the counts are zembrik-cli\'s', async () => {
+        const size = 5.5 * 2 ** 20 + 321;
+        const quarter = Math.floor(size / 4);
+        const files = {
+            'cuts-first.txt': plantedFile(size, plantsAtCuts(size, CUT_KINDS.slice(0, 5)), '0 0 0.7', 1),
+            'cuts-second.txt': plantedFile(size, plantsAtCuts(size, CUT_KINDS.slice(5)), '1:00:00.7\r', 2),
+            // A line from near the start to past half of the file, longer than a quarter of it: the
+            // second of four pieces begins in it and holds no line at all, and the first answers
+            // come from more than one piece. The cuts after it fall on hard lines too.
+            'long-line.txt': plantedFile(size, [
+                { at: quarter, anchor: quarter - 2000, text: `${' '.repeat(Math.floor(size / 2) + 100 - 2000 - 9)}1 0 0.7\r\n` },
+                ...plantsAtCuts(size, CUT_KINDS).filter(({ at }) => at > size / 2 + 100),
+            ], '\xEF\xBB\xBF', 3),
+        };
+        const expected = {};
+        for (const [name, bytes] of Object.entries(files)) {
+            assert.equal(bytes.length, size, name);
+            writeFileSync(join(WORK_DIR, name), bytes);
+            expected[name] = native(bytes).output;
+        }
+        if (CHROMIUM)
+            await browser.defaultBrowserContext().setDownloadBehavior({ policy: 'allow', downloadPath: DOWNLOADS });
+        const piecesSeen = [];
+        for (const cores of [1, 3, 8]) {
+            const page = await browser.newPage();
+            const errors = [];
+            page.on('pageerror', error => errors.push(error.message));
+            await page.evaluateOnNewDocument(count => Object.defineProperty(Navigator.prototype, 'hardwareConcurrency', { get: () => count }), cores);
+            await page.goto(PAGE_URL);
+            await page.waitForSelector('body[data-ready]');
+            const chooser = await page.$('#file');
+            for (const name of Object.keys(files)) {
+                const what = `${name}, ${cores} cores`;
+                await page.evaluate(() => delete document.body.dataset.fileDone);
+                await chooser.uploadFile(join(WORK_DIR, name));
+                await page.waitForSelector('body[data-file-done]', { timeout: 120000 });
+                const pieces = Number(await page.evaluate(() => document.body.dataset.filePieces));
+                piecesSeen.push(pieces);
+                // As many pieces as processors, up to four: the file has room for five.
+                assert.equal(pieces, Math.min(cores, 4), what);
+                const output = expected[name];
+                const shown = await page.$eval('#answers', area => area.value);
+                assert.ok(shown === output.split('\n').slice(0, 1000).join('\n') + '\n', `${what}: the first answers differ from zembrik-cli's`);
+                const { lines, invalid, outOfRange } = counts(output);
+                assert.equal(await page.$eval('#counts', element => element.textContent), `${lines} 行: invalid ${invalid} 行、out-of-range ${outOfRange} 行`, what);
+                const saved = await saveAnswers(page, name.replace('.txt', '-ms.txt'));
+                rmSync(join(DOWNLOADS, name.replace('.txt', '-ms.txt')));
+                assert.equal(saved.length, output.length, what);
+                assert.ok(saved.equals(Buffer.from(output, 'latin1')), `${what}: the saved file differs from zembrik-cli's output`);
+            }
+            // A file chosen while another is being answered: the pool gives the first up, and
+            // what 結果 shows and saves is the second's alone.
+            await chooser.uploadFile(join(WORK_DIR, 'long-line.txt'));
+            await chooser.uploadFile(join(WORK_DIR, 'cuts-first.txt'));
+            await page.waitForFunction(() => document.getElementById('file-state').textContent.startsWith('cuts-first.txt: '), { timeout: 120000 });
+            const output = expected['cuts-first.txt'];
+            assert.ok(await page.$eval('#answers', area => area.value) === output.split('\n').slice(0, 1000).join('\n') + '\n', `${cores} cores: the first answers of the second file`);
+            const saved = await saveAnswers(page, 'cuts-first-ms.txt');
+            rmSync(join(DOWNLOADS, 'cuts-first-ms.txt'));
+            assert.ok(saved.equals(Buffer.from(output, 'latin1')), `${cores} cores: the saved file is not the second file's answers`);
+            assert.deepEqual(errors, []);
+            await page.close();
+        }
+        // The cuts planted are those that three and four pieces make.
+        assert.ok(piecesSeen.includes(3) && piecesSeen.includes(4), `pieces: ${piecesSeen}`);
     });
 
     test('the clipboard: コピー copies the number alone, 結果をコピー the answers, a paste goes in as typed', { skip: !CHROMIUM && 'Firefox grants no clipboard permission to a test' }, async () => {

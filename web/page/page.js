@@ -39,8 +39,16 @@ const TEXTS = {
 // A file's first answers are shown, never the whole: a text area of a million lines takes the
 // browser seconds to draw.
 const SHOWN_LINES = 1000;
-// Slices of a chosen file, each read and answered in one piece of the Worker's time.
-const SLICE = 1 << 22;
+// Slices of a chosen file, each answered in one piece of a Worker's time while the next is read.
+const SLICE = 1 << 20;
+// A chosen file is answered by several Workers at once, each on a range of its bytes: as many as
+// the machine has cores, but no more than POOL_MOST, and none on less than PIECE_LEAST bytes,
+// where handing out a piece would cost more than answering it. Eight answered a file of a
+// million lines in Chromium only a few milliseconds sooner than four, within the runs' spread,
+// the handing over and the saving of the file taking the rest; and every Worker holds a thread
+// and a module instance for the page's whole life.
+const POOL_MOST = 4;
+const PIECE_LEAST = 1 << 20;
 
 const $ = id => document.getElementById(id);
 const fields = [$('hours'), $('minutes'), $('seconds')];
@@ -53,7 +61,6 @@ let zembrik = null;
 let wasmModule = null;
 // What 結果 answers: a pasted text (its output as text) or a chosen file (its output as a Blob).
 let saved = { text: '', blob: null, name: 'results.txt' };
-let worker = null;
 
 function chooseLanguage() {
     const asked = new URLSearchParams(location.search).get('lang');
@@ -149,9 +156,13 @@ function save() {
     setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
 
-// The Worker's own code, given to it as source: it reads the file slice by slice, answers each
-// slice in the module and keeps only the answers, gathered into one Blob.
+// The Worker's own code, given to it as source: it reads its piece of the file slice by slice,
+// answers each slice in the module and keeps only the answers, gathered into one Blob.
 function fileWorker() {
+    // Past its range a piece reads on only to finish the line it is in, nearly always a short
+    // one: from a small read, doubled for a line that goes on.
+    const TAIL = 1 << 12;
+    const LINE_FEED = 10;
     let ready = null;
     self.onmessage = async ({ data }) => {
         if (data.module) {
@@ -159,7 +170,7 @@ function fileWorker() {
             return;
         }
         const core = await ready;
-        const { file, shownLines, slice } = data;
+        const { file, from, to, shownLines, slice } = data;
         const parts = [];
         let shown = '';
         let shownCount = 0;
@@ -175,43 +186,121 @@ function fileWorker() {
                 }
                 shown += text.slice(0, end);
             }
-        }, () => {});
+        }, () => {}, from > 0);
+        // The piece holds the lines whose first byte lies in [from, to), a line beginning at 0 or
+        // after a line feed: it begins after the first line feed at or after from - 1 and ends
+        // after the first at or after to - 1. A line longer than the range leaves it no line.
+        let answered = 0;
         try {
-            for (let from = 0; from < file.size; from += slice) {
-                batch.write(new Uint8Array(await file.slice(from, from + slice).arrayBuffer()));
-                batch.flush();
-                self.postMessage({ progress: Math.min(from + slice, file.size) / file.size, shown });
+            let tail = TAIL;
+            const read = at => {
+                let length = Math.min(slice, to - at);
+                if (at >= to) {
+                    length = tail;
+                    tail = Math.min(2 * tail, slice);
+                }
+                return file.slice(at, at + length).arrayBuffer();
+            };
+            let at = from === 0 ? 0 : from - 1;
+            let begun = from === 0;
+            let next = at < file.size && (begun || at < to) ? read(at) : null;
+            while (next) {
+                const bytes = new Uint8Array(await next);
+                let begin = 0;
+                if (!begun) {
+                    begin = bytes.indexOf(LINE_FEED) + 1;
+                    begun = begin > 0;
+                }
+                let end = bytes.length;
+                let finished = false;
+                if (begun && at + bytes.length >= to) {
+                    const lineFeed = bytes.indexOf(LINE_FEED, Math.max(begin - 1, to - 1 - at, 0));
+                    finished = lineFeed >= 0;
+                    if (finished)
+                        end = lineFeed + 1;
+                }
+                at += bytes.length;
+                // The next slice is read while this one is answered.
+                next = !finished && at < file.size && (begun || at < to) ? read(at) : null;
+                if (begun) {
+                    batch.write(bytes.subarray(begin, end));
+                    batch.flush();
+                    answered += end - begin;
+                    self.postMessage({ answered, shown, shownCount });
+                }
             }
         } catch {
             // A file that went away or cannot be read: a rejected read is no error event.
-            self.postMessage({ failed: true, shown });
+            self.postMessage({ failed: true });
             return;
         }
         const { lines: lineCount, invalid, outOfRange } = batch.end();
-        self.postMessage({ done: true, shown, shownCount, lineCount, invalid, outOfRange, blob: new Blob(parts, { type: 'text/plain' }) });
+        self.postMessage({ done: true, answered, shown, shownCount, lineCount, invalid, outOfRange, blob: new Blob(parts, { type: 'text/plain' }) });
     };
 }
 
-function startWorker() {
+// Workers wait, their module ready, for the first file, so that choosing one costs no start-up;
+// a pool that is busy with an earlier file is given up for a new one.
+let pool = [];
+let poolBusy = false;
+// The file being answered, one token each time, so that a message that a Worker sent before it
+// was given up, still on its way, changes nothing.
+let currentJob = null;
+
+function startPool() {
     const source = `'use strict';\n${bindZembrik.toString()}\n(${fileWorker.toString()})();\n`;
     const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
-    worker = new Worker(url);
+    const size = Math.max(1, Math.min(POOL_MOST, navigator.hardwareConcurrency || 1));
+    pool = Array.from({ length: size }, () => {
+        const worker = new Worker(url);
+        worker.postMessage({ module: wasmModule });
+        return worker;
+    });
     URL.revokeObjectURL(url);
-    worker.postMessage({ module: wasmModule });
 }
 
-// A Worker waits, its module ready, for the first file; one that is busy with an earlier file
-// is given up for a new one.
-let workerBusy = false;
+function givePoolUp() {
+    poolBusy = false;
+    currentJob = null;
+    for (const worker of pool)
+        worker.terminate();
+    startPool();
+}
 
+// The first n lines of a text of whole lines.
+function firstLines(text, n) {
+    let end = 0;
+    for (let i = 0; i < n; ++i)
+        end = text.indexOf('\n', end) + 1;
+    return text.slice(0, end);
+}
+
+// The first answers in the file's order: a piece's lines follow all of the earlier pieces'
+// lines, so a piece still being answered ends what can be shown.
+function firstAnswers(pieces) {
+    let text = '';
+    let count = 0;
+    for (const piece of pieces) {
+        const taken = Math.min(piece.shownCount, SHOWN_LINES - count);
+        text += taken === piece.shownCount ? piece.shown : firstLines(piece.shown, taken);
+        count += taken;
+        if (count === SHOWN_LINES || !piece.done)
+            break;
+    }
+    return { text, count };
+}
+
+// The file is cut into ranges of at least PIECE_LEAST bytes, one a Worker; each Worker answers
+// the lines that begin in its range, and the answers, counts and bytes of the pieces add up to
+// those of the whole.
 function answerFile(file) {
     if (!file)
         return;
-    if (workerBusy) {
-        worker.terminate();
-        startWorker();
-    }
-    workerBusy = true;
+    if (poolBusy)
+        givePoolUp();
+    poolBusy = true;
+    const job = {};
+    currentJob = job;
     const progress = $('progress');
     showFileState(() => t('reading')(file.name));
     progress.hidden = false;
@@ -220,37 +309,61 @@ function answerFile(file) {
     saved = { text: '', blob: null, name };
     $('save-answers').disabled = true;
     answers.value = '';
+    const count = Math.max(1, Math.min(pool.length, Math.floor(file.size / PIECE_LEAST)));
+    const pieces = Array.from({ length: count }, () => ({ answered: 0, shown: '', shownCount: 0, done: null }));
+    let left = count;
     const failed = () => {
-        workerBusy = false;
-        worker.terminate();
-        startWorker();
+        givePoolUp();
         progress.hidden = true;
         showFileState(() => t('failed')(file.name));
         $('save-answers').disabled = false;
     };
-    worker.onmessage = ({ data }) => {
-        if (answers.value.length !== data.shown.length)
-            answers.value = data.shown;
-        if (data.failed) {
-            failed();
-            return;
-        }
-        if (!data.done) {
-            progress.value = data.progress;
-            return;
-        }
-        workerBusy = false;
+    const showAnswers = () => {
+        const { text } = firstAnswers(pieces);
+        if (answers.value.length !== text.length)
+            answers.value = text;
+    };
+    const finish = () => {
+        poolBusy = false;
+        currentJob = null;
         progress.hidden = true;
-        saved = { text: '', blob: data.blob, name };
+        const sum = key => pieces.reduce((total, piece) => total + piece.done[key], 0);
+        const lineCount = sum('lineCount');
+        saved = { text: '', blob: new Blob(pieces.map(piece => piece.done.blob), { type: 'text/plain' }), name };
         $('save-answers').disabled = false;
-        showCounts(data.lineCount, data.invalid, data.outOfRange);
-        showFileState(() => t('done')(file.name, data.lineCount, data.shownCount));
+        showAnswers();
+        showCounts(lineCount, sum('invalid'), sum('outOfRange'));
+        const shownCount = firstAnswers(pieces).count;
+        showFileState(() => t('done')(file.name, lineCount, shownCount));
         // The page's state on its body, for whatever drives the page from outside (a test, a
-        // script of the user's): a file has been answered, the module is ready.
+        // script of the user's): a file has been answered, in so many pieces; the module is ready.
+        document.body.dataset.filePieces = String(count);
         document.body.dataset.fileDone = String(Date.now());
     };
-    worker.onerror = failed;
-    worker.postMessage({ file, shownLines: SHOWN_LINES, slice: SLICE });
+    pieces.forEach((piece, k) => {
+        const worker = pool[k];
+        worker.onmessage = ({ data }) => {
+            if (currentJob !== job)
+                return;
+            if (data.failed) {
+                failed();
+                return;
+            }
+            Object.assign(piece, { answered: data.answered, shown: data.shown, shownCount: data.shownCount });
+            if (data.done)
+                piece.done = data;
+            if (piece.shownCount > 0 || data.done)
+                showAnswers();
+            progress.value = pieces.reduce((sum, { answered }) => sum + answered, 0) / Math.max(file.size, 1);
+            if (data.done && --left === 0)
+                finish();
+        };
+        worker.onerror = () => {
+            if (currentJob === job)
+                failed();
+        };
+        worker.postMessage({ file, from: Math.floor(k * file.size / count), to: Math.floor((k + 1) * file.size / count), shownLines: SHOWN_LINES, slice: SLICE });
+    });
 }
 
 $('calculator').addEventListener('submit', event => {
@@ -265,10 +378,8 @@ $('copy').addEventListener('click', () => {
 });
 // 結果 answers what came last: a paste gives up a file still being answered.
 lines.addEventListener('input', () => {
-    if (workerBusy) {
-        workerBusy = false;
-        worker.terminate();
-        startWorker();
+    if (poolBusy) {
+        givePoolUp();
         $('progress').hidden = true;
         showFileState(() => t('dropHint'));
         $('save-answers').disabled = false;
@@ -301,7 +412,7 @@ document.addEventListener('drop', event => {
 WebAssembly.instantiate(moduleBytes(MODULE_BASE64), {}).then(({ module, instance }) => {
     wasmModule = module;
     zembrik = bindZembrik(instance.exports);
-    startWorker();
+    startPool();
     showLanguage();
     answerPasted();
     document.body.dataset.ready = 'true';
