@@ -242,9 +242,8 @@ function fileWorker() {
 // Workers wait, their module ready, for the first file, so that choosing one costs no start-up;
 // a pool that is busy with an earlier file is given up for a new one.
 let pool = [];
-let poolBusy = false;
-// The file being answered, one token each time, so that a message that a Worker sent before it
-// was given up, still on its way, changes nothing.
+// The file being answered, one token each time, null while the pool waits: a message that a
+// Worker sent before it was given up, still on its way, changes nothing.
 let currentJob = null;
 
 function startPool() {
@@ -260,7 +259,6 @@ function startPool() {
 }
 
 function givePoolUp() {
-    poolBusy = false;
     currentJob = null;
     for (const worker of pool)
         worker.terminate();
@@ -296,9 +294,8 @@ function firstAnswers(pieces) {
 function answerFile(file) {
     if (!file)
         return;
-    if (poolBusy)
+    if (currentJob)
         givePoolUp();
-    poolBusy = true;
     const job = {};
     currentJob = job;
     const progress = $('progress');
@@ -318,22 +315,22 @@ function answerFile(file) {
         showFileState(() => t('failed')(file.name));
         $('save-answers').disabled = false;
     };
+    // Shows the first answers so far; gives how many lines they are.
     const showAnswers = () => {
-        const { text } = firstAnswers(pieces);
+        const { text, count: shownCount } = firstAnswers(pieces);
         if (answers.value.length !== text.length)
             answers.value = text;
+        return shownCount;
     };
     const finish = () => {
-        poolBusy = false;
         currentJob = null;
         progress.hidden = true;
         const sum = key => pieces.reduce((total, piece) => total + piece.done[key], 0);
         const lineCount = sum('lineCount');
         saved = { text: '', blob: new Blob(pieces.map(piece => piece.done.blob), { type: 'text/plain' }), name };
         $('save-answers').disabled = false;
-        showAnswers();
+        const shownCount = showAnswers();
         showCounts(lineCount, sum('invalid'), sum('outOfRange'));
-        const shownCount = firstAnswers(pieces).count;
         showFileState(() => t('done')(file.name, lineCount, shownCount));
         // The page's state on its body, for whatever drives the page from outside (a test, a
         // script of the user's): a file has been answered, in so many pieces; the module is ready.
@@ -378,7 +375,7 @@ $('copy').addEventListener('click', () => {
 });
 // 結果 answers what came last: a paste gives up a file still being answered.
 lines.addEventListener('input', () => {
-    if (poolBusy) {
+    if (currentJob) {
         givePoolUp();
         $('progress').hidden = true;
         showFileState(() => t('dropHint'));
