@@ -117,11 +117,12 @@ ExtendedValue ExtendedDoubleOf(DecimalNumber number)
 }
 
 // Hours or minutes as whole units: the text's double truncated toward zero, nullopt outside the
-// int32 range. A whole number below 2^31, as typed hours and minutes are, is its own double and
-// its own truncation, and needs neither. In place: called, it would take the number through
-// memory.
-ZEMBRIK_IN_PLACE std::optional<std::int32_t> WholeUnits(DecimalNumber number)
+// int32 range. A whole number below 2^31 is its own double and its own truncation, and needs
+// neither. One copy of the reading, out of place, serves the hours and the minutes: it is for
+// the texts that are not one or two digits alone, which most are as people type them.
+ZEMBRIK_OUT_OF_PLACE std::optional<std::int32_t> WholeUnitsOfAnyText(const char* text)
 {
+    DecimalNumber number = ReadDecimal(text);
     if (number.kind == ExtendedValue::Kind::Finite && number.power == 0 && number.m < (std::uint64_t{1} << 31)) {
         std::int32_t units = static_cast<std::int32_t>(number.m);
         return number.negative ? -units : units;
@@ -129,18 +130,30 @@ ZEMBRIK_IN_PLACE std::optional<std::int32_t> WholeUnits(DecimalNumber number)
     return TruncateToInt32IfInRange(ExtendedDoubleOf(number));
 }
 
+// The same, with one or two digits alone taken in place.
+ZEMBRIK_IN_PLACE std::optional<std::int32_t> WholeUnits(const char* text)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    if (std::uint64_t first = DigitValue(*p); first <= 9) {
+        OneOrTwo digits = OneOrTwoDigits(p, first);
+        if (p[digits.count] == '\0')   // after a digit, the next byte is there to be read
+            return static_cast<std::int32_t>(digits.value);
+    }
+    return WholeUnitsOfAnyText(text);
+}
+
 }   // namespace
 
 std::optional<std::int32_t> TotalMilliseconds(const char* hoursText, const char* minutesText,
                                               const char* secondsText)
 {
-    // Each text is read by its own copy of the reading, in place: one loop over the three would
-    // hold their pointers in an array on the stack, which a compiler fills with a load wider than
-    // the caller's stores of them, and such a load waits for those stores to reach the cache.
-    std::optional<std::int32_t> hours = WholeUnits(ReadDecimal(hoursText));
+    // The texts are read one after the other, each where it is needed: one loop over the three
+    // would hold their pointers in an array on the stack, which a compiler fills with a load wider
+    // than the caller's stores of them, and such a load waits for those stores to reach the cache.
+    std::optional<std::int32_t> hours = WholeUnits(hoursText);
     if (!hours)
         return std::nullopt;
-    std::optional<std::int32_t> minutes = WholeUnits(ReadDecimal(minutesText));
+    std::optional<std::int32_t> minutes = WholeUnits(minutesText);
     if (!minutes)
         return std::nullopt;
     // Milliseconds of the hours and the minutes: |base| < 2^31 × 3,660,000 < 2^53, exact in 64 bits.

@@ -23,6 +23,22 @@ inline std::uint64_t AppendDigits(std::uint64_t m, const unsigned char* p, std::
     return m;
 }
 
+// The one or two digits at p, whose first, a digit, has the value first. A typed whole part has
+// one digit or two, and which of the two follows no pattern over many texts, so the choice must
+// not wait on a prediction: the byte after a digit is always there to be read, and the second
+// digit goes in by a mask.
+struct OneOrTwo {
+    std::uint64_t value;
+    std::uint64_t count;
+};
+
+ZEMBRIK_IN_PLACE OneOrTwo OneOrTwoDigits(const unsigned char* p, std::uint64_t first)
+{
+    std::uint64_t second = DigitValue(p[1]);
+    std::uint64_t two = second <= 9;
+    return {first + ((first * 9 + second) & (0 - two)), 1 + two};
+}
+
 struct Mantissa {
     std::uint64_t m;
     std::int64_t power;   // the mantissa is m × 10^power
@@ -43,7 +59,8 @@ struct DecimalNumber {
 };
 
 // The reading rule, up to the decimal number. In the header, so that each entry point can have it
-// in place: TextToNumber takes it in whole, and the total has a copy for each of its three texts.
+// in place: TextToNumber takes it in whole, and the total takes it for its seconds and, called, for
+// hours and minutes that are not one or two digits alone.
 ZEMBRIK_IN_PLACE DecimalNumber ReadDecimal(const char* text)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
@@ -67,15 +84,11 @@ ZEMBRIK_IN_PLACE DecimalNumber ReadDecimal(const char* text)
     // the whole work; with more, m has wrapped and LongMantissa reads them again.
     const unsigned char* mantissa = p;
     std::uint64_t m = 0;
-    // A typed whole part has one digit or two, and which of the two follows no pattern over many
-    // texts, so the choice must not wait on a prediction: the byte after a digit is always there
-    // to be read, and the second digit goes into m by a mask, so that the loop after it mostly
-    // ends at once.
+    // The loop after the first one or two digits mostly ends at once.
     if (std::uint64_t first = DigitValue(*p); first <= 9) {
-        std::uint64_t second = DigitValue(p[1]);
-        std::uint64_t two = second <= 9;
-        m = first + ((first * 9 + second) & (0 - two));
-        p += 1 + two;
+        OneOrTwo digits = OneOrTwoDigits(p, first);
+        m = digits.value;
+        p += digits.count;
     }
     for (std::uint64_t digit; (digit = DigitValue(*p)) <= 9; ++p)
         m = m * 10 + digit;
