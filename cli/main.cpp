@@ -8,6 +8,9 @@
 
 #include "batch/line_answers.h"
 #include "batch/line_splitter.h"
+#include "cli/file_pieces.h"
+#include "cli/input_file.h"
+#include "cli/streams.h"
 #include "conversion/duration_conversion.h"
 #include "zembrik_version.h"
 
@@ -17,16 +20,6 @@
 #else
 #include <unistd.h>
 #endif
-
-// Each system's own line end, as its other console tools write it.
-#ifdef _WIN32
-static const char LINE_END[] = "\r\n";
-#else
-static const char LINE_END[] = "\n";
-#endif
-
-// The program's name, as every message and the usage give it.
-#define PROGRAM_NAME "zembrik-cli"
 
 static const char USAGE[] =
     "Usage: " PROGRAM_NAME " HOURS MINUTES SECONDS\n"
@@ -44,79 +37,22 @@ static const char HELP[] =
     "\n"
     "  -h, --help     print this help and exit\n"
     "      --version  print the version and exit\n"
+    "      --jobs=N   answer a file on standard input on N threads (the default: one for each\n"
+    "                 processor this process may run on)\n"
     "      --         take every later argument as an operand\n"
     "\n"
     "Exit status: 0 every line gave a total or was blank, 1 some line gave out-of-range or\n"
     "invalid, 2 the call was wrong, 3 reading or writing failed.\n";
 
-// Answers are gathered here and written in blocks.
-static char Output[1 << 18];
-static std::size_t OutputLength;
-
-static char Input[1 << 18];
+static char Input[INPUT_BLOCK];
 static LineSplitter Splitter;
-
-// A message to standard error: the program's name, the pieces and a line end, put together here
-// because printf and its kin would be the larger part of the Windows program. Standard error
-// stays in text mode: on Windows its line ends become CR LF.
-static void Say(std::initializer_list<const char*> pieces)
-{
-    char text[512];
-    std::size_t length = 0;
-    auto add = [&](const char* piece) {
-        while (*piece != '\0' && length < sizeof text - 2)
-            text[length++] = *piece++;
-    };
-    add(PROGRAM_NAME ": ");
-    for (const char* piece : pieces)
-        add(piece);
-    text[length++] = '\n';
-    text[length] = '\0';
-    std::fputs(text, stderr);
-}
-
-// A failed write ends the program at once: what could not be written is lost, and the status
-// must say so.
-[[noreturn]] static void WriteFailed(int error)
-{
-    Say({"write error: ", std::strerror(error)});
-    std::exit(3);
-}
-
-static void Flush()
-{
-    const char* from = Output;
-    while (OutputLength > 0) {
-#ifdef _WIN32
-        int written = _write(1, from, static_cast<unsigned>(OutputLength));
-#else
-        ssize_t written = write(1, from, OutputLength);
-        if (written < 0 && errno == EINTR)
-            continue;
-#endif
-        if (written < 0)
-            WriteFailed(errno);
-        if (written == 0)
-            WriteFailed(EIO);
-        from += written;
-        OutputLength -= static_cast<std::size_t>(written);
-    }
-}
-
-// Room for one line of at most length bytes at the end of the output.
-static char* Reserve(std::size_t length)
-{
-    if (OutputLength + length > sizeof Output)
-        Flush();
-    return Output + OutputLength;
-}
 
 static void EmitLine(const char* text, std::size_t length)
 {
-    char* out = Reserve(length + sizeof LINE_END - 1);
+    char* out = Reserve(length + LINE_END_LENGTH);
     std::memcpy(out, text, length);
-    std::memcpy(out + length, LINE_END, sizeof LINE_END - 1);
-    OutputLength += length + sizeof LINE_END - 1;
+    std::memcpy(out + length, LINE_END, LINE_END_LENGTH);
+    OutputLength += length + LINE_END_LENGTH;
 }
 
 // A text of lines, each ended with the system's line end; so is a last line that lacks its '\n'.
@@ -129,26 +65,15 @@ static void EmitText(const char* text)
     }
 }
 
-// What is said of a line that gave no total, if anything.
-static void SayOfLine(const LineFields& line)
-{
-    char said[LINE_MESSAGE_ROOM + 1];
-    std::size_t saidLength = WriteLineMessage(line, said);
-    if (saidLength > 0) {
-        said[saidLength] = '\0';
-        Say({said});
-    }
-}
-
 // The answer to three operands or to one line; 0 for a total or a blank line, 1 otherwise.
 static int AnswerLine(const LineFields& line)
 {
     bool failed = false;
     // Written in place, with the line end after it.
-    char* out = Reserve(LINE_ANSWER_ROOM + sizeof LINE_END - 1);
+    char* out = Reserve(ANSWER_ROOM);
     std::size_t length = WriteLineAnswer(line, out, failed);
-    std::memcpy(out + length, LINE_END, sizeof LINE_END - 1);
-    OutputLength += length + sizeof LINE_END - 1;
+    std::memcpy(out + length, LINE_END, LINE_END_LENGTH);
+    OutputLength += length + LINE_END_LENGTH;
     if (failed)
         SayOfLine(line);
     return failed;
@@ -167,10 +92,20 @@ static long ReadInput()
 #endif
 }
 
-// Standard input to its end, block by block: one answer per line, in order.
-static int AnswerInput()
+// Standard input to its end, block by block: one answer per line, in order. A large file is
+// answered on threads threads (0: one for each processor), with the same output.
+static int AnswerInput(unsigned threads)
 {
+    InputFile file;
+    bool regular = StandardInputFile(file);
+    if (regular && file.offset < file.size && file.size - file.offset >= PIECES_FROM) {
+        if (threads == 0)
+            threads = AvailableProcessors();
+        if (threads > 1)
+            return AnswerFileInPieces(file, threads);
+    }
     int status = 0;
+    std::uint64_t read = 0;
     StartInput(Splitter);
     for (;;) {
         // What has been answered goes out before the program waits for more: someone typing, or
@@ -182,10 +117,18 @@ static int AnswerInput()
             Say({"read error: ", std::strerror(errno)});
             return 3;
         }
-        if (length == 0)
+        if (length == 0) {
+            // A file cut short while it is read ends at its last whole line: the line in
+            // progress may have lost its end.
+            if (regular && file.offset + read < file.size) {
+                Say({"read error: ", INPUT_SHRANK});
+                return 3;
+            }
             EndInput(Splitter);
-        else
+        } else {
+            read += static_cast<std::uint64_t>(length);
             GiveInput(Splitter, Input, static_cast<std::size_t>(length));
+        }
         LineFields line;
         while (NextLine(Splitter, line))
             status |= AnswerLine(line);
@@ -204,6 +147,25 @@ static void CopyOperand(const char* operand, char* text)
     text[length] = '\0';
 }
 
+[[noreturn]] static void WrongCall()
+{
+    std::fputs(USAGE, stderr);
+    std::fputs("Try '" PROGRAM_NAME " --help' for more.\n", stderr);
+    std::exit(2);
+}
+
+// The N of --jobs=N: a count of threads, 1 or more; 0 for anything else.
+static unsigned ThreadCount(const char* text)
+{
+    unsigned count = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        count = count * 10 + static_cast<unsigned>(*text - '0');
+        if (count > MOST_THREADS)
+            count = MOST_THREADS;   // more would take no more of them
+    }
+    return *text == '\0' ? count : 0;
+}
+
 int main(int argc, char** argv)
 {
 #ifdef _WIN32
@@ -214,6 +176,7 @@ int main(int argc, char** argv)
     const char* operands[3] = {};
     int operandCount = 0;
     bool optionsEnded = false;
+    unsigned threads = 0;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         if (!optionsEnded) {
@@ -232,6 +195,15 @@ int main(int argc, char** argv)
                 Flush();
                 return 0;
             }
+            static const char JOBS[] = "--jobs=";
+            if (std::strncmp(argument, JOBS, sizeof JOBS - 1) == 0) {
+                threads = ThreadCount(argument + sizeof JOBS - 1);
+                if (threads == 0) {
+                    Say({argument, ": expected a count of threads, 1 or more"});
+                    WrongCall();
+                }
+                continue;
+            }
         }
         if (operandCount < 3)
             operands[operandCount] = argument;
@@ -240,7 +212,7 @@ int main(int argc, char** argv)
 
     int status;
     if (operandCount == 0) {
-        status = AnswerInput();
+        status = AnswerInput(threads);
     } else if (operandCount == 3) {
         char texts[3][TEXT_BUFFER_SIZE];
         for (int i = 0; i < 3; ++i)
@@ -251,9 +223,7 @@ int main(int argc, char** argv)
         char count[20 + 1];
         count[WriteCount(static_cast<std::uint64_t>(operandCount), count)] = '\0';
         Say({count, operandCount == 1 ? " operand" : " operands", ", expected 3 or none"});
-        std::fputs(USAGE, stderr);
-        std::fputs("Try '" PROGRAM_NAME " --help' for more.\n", stderr);
-        return 2;
+        WrongCall();
     }
     Flush();
     return status;
