@@ -10,13 +10,10 @@
 // same order and the same sizes as one thread's.
 #include "cli/file_pieces.h"
 
+#include <pthread.h>
+
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 #include "batch/line_answers.h"
 #include "batch/line_splitter.h"
@@ -64,27 +61,44 @@ struct Slot {
     int error;
     // Written by the worker alone beyond the counts shown.
     std::size_t answersLength, messageCount, readCount;
-    std::unique_ptr<char[]> answers;
-    std::unique_ptr<LineMessage[]> messages;
+    char* answers;
+    LineMessage* messages;
     // A piece's reads that precede an answer: its block, then those past it, all before its
     // last line's answer; reads before the same answer leave only the latest.
     BlockRead reads[2];
 };
 
+// Two slots for each thread: while the writer takes one piece, every thread has the next to do.
+constexpr std::size_t MOST_SLOTS = 2 * MOST_THREADS;
+
 struct Worker {
-    std::unique_ptr<char[]> block;          // a piece's block and the byte before it
+    char* block;                            // a piece's block and the byte before it
     char tail[TAIL_READ];
     LineSplitter splitter;
 };
 
+// The room of every slot and thread, in memory that is touched only as it is used: a file of
+// typed lines fills a slot's answers to four fifths and none of its messages.
+char SlotAnswers[MOST_SLOTS][ANSWERS_ROOM];
+LineMessage SlotMessages[MOST_SLOTS][MESSAGES_ROOM];
+char WorkerBlocks[MOST_THREADS][INPUT_BLOCK + 1];
+
 InputFile File;
 std::uint64_t PieceCount;
 std::size_t SlotCount;
-std::vector<Slot> Slots;
-std::mutex Lock;
-std::condition_variable WriterWakes, WorkersWake;
+Slot Slots[MOST_SLOTS];
+pthread_mutex_t Lock = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t WriterWakes = PTHREAD_COND_INITIALIZER, WorkersWake = PTHREAD_COND_INITIALIZER;
 std::uint64_t NextPiece;
 bool Stopping;
+
+// With the lock held: waits until ready() holds.
+template <typename Ready>
+void WaitFor(pthread_cond_t& wakes, Ready ready)
+{
+    while (!ready())
+        pthread_cond_wait(&wakes, &Lock);
+}
 
 Slot& SlotOf(std::uint64_t piece)
 {
@@ -95,18 +109,19 @@ Slot& SlotOf(std::uint64_t piece)
 // has taken it all and the slot is empty again.
 void Show(Slot& slot, bool full)
 {
-    std::unique_lock<std::mutex> held(Lock);
+    pthread_mutex_lock(&Lock);
     slot.answersShown = slot.answersLength;
     slot.messagesShown = slot.messageCount;
     slot.readsShown = slot.readCount;
     slot.full = full;
-    WriterWakes.notify_one();
-    if (!full)
-        return;
-    WorkersWake.wait(held, [&] { return !slot.full || Stopping; });
-    slot.answersLength = 0;
-    slot.messageCount = 0;
-    slot.readCount = 0;
+    pthread_cond_signal(&WriterWakes);
+    if (full) {
+        WaitFor(WorkersWake, [&] { return !slot.full || Stopping; });
+        slot.answersLength = 0;
+        slot.messageCount = 0;
+        slot.readCount = 0;
+    }
+    pthread_mutex_unlock(&Lock);
 }
 
 void NoteRead(Slot& slot, std::uint64_t block)
@@ -122,7 +137,7 @@ void Answer(Slot& slot, const LineFields& line)
     bool message = !line.blank && line.count != 3;
     if (slot.answersLength + ANSWER_ROOM > ANSWERS_ROOM || (message && slot.messageCount == MESSAGES_ROOM))
         Show(slot, true);
-    char* out = slot.answers.get() + slot.answersLength;
+    char* out = slot.answers + slot.answersLength;
     std::size_t length = WriteLineAnswer(line, out, slot.failed);
     std::memcpy(out + length, LINE_END, LINE_END_LENGTH);
     if (message)
@@ -173,10 +188,10 @@ ReadFault AnswerPiece(Worker& worker, Slot& slot, std::uint64_t piece, int& erro
         StartInput(worker.splitter);
     else
         StartInputAfterLineEnd(worker.splitter);
-    long got = ReadFully(worker.block.get(), wanted, readFrom, error);
+    long got = ReadFully(worker.block, wanted, readFrom, error);
     if (got < 0)
         return ReadFault::Error;
-    const char* begin = worker.block.get();
+    const char* begin = worker.block;
     const char* end = begin + got;
     if (piece != 0) {
         // The line that the byte before the block is in belongs to the piece before.
@@ -216,31 +231,32 @@ ReadFault AnswerPiece(Worker& worker, Slot& slot, std::uint64_t piece, int& erro
     }
 }
 
-void Work()
+void* Work(void* block)
 {
     Worker worker;
-    worker.block = std::make_unique_for_overwrite<char[]>(INPUT_BLOCK + 1);
+    worker.block = static_cast<char*>(block);
     for (;;) {
-        std::uint64_t piece;
-        {
-            std::unique_lock<std::mutex> held(Lock);
-            if (Stopping || NextPiece == PieceCount)
-                return;
-            piece = NextPiece++;
-            WorkersWake.wait(held, [&] { return SlotOf(piece).piece == piece || Stopping; });
-            if (Stopping)
-                return;
+        pthread_mutex_lock(&Lock);
+        std::uint64_t piece = NextPiece;
+        if (!Stopping && piece != PieceCount) {
+            ++NextPiece;
+            WaitFor(WorkersWake, [&] { return SlotOf(piece).piece == piece || Stopping; });
         }
+        bool stop = Stopping || piece == PieceCount;
+        pthread_mutex_unlock(&Lock);
+        if (stop)
+            return nullptr;
         Slot& slot = SlotOf(piece);
         int error = 0;
         ReadFault fault = AnswerPiece(worker, slot, piece, error);
         Show(slot, false);
-        std::lock_guard<std::mutex> held(Lock);
+        pthread_mutex_lock(&Lock);
         slot.lines = worker.splitter.lineNumber;
         slot.fault = fault;
         slot.error = error;
         slot.done = true;
-        WriterWakes.notify_one();
+        pthread_cond_signal(&WriterWakes);
+        pthread_mutex_unlock(&Lock);
     }
 }
 
@@ -259,7 +275,7 @@ constexpr std::size_t LAST_ANSWER_START = OUTPUT_ROOM - ANSWER_ROOM;
 void WriteShown(Writing& writing, const Slot& slot, std::size_t& at, std::size_t& read, std::size_t& message,
                 std::size_t shown, std::size_t readsShown, std::size_t messagesShown)
 {
-    const char* answers = slot.answers.get();
+    const char* answers = slot.answers;
     for (;;) {
         for (; read < readsShown && slot.reads[read].at == at; ++read) {
             if (slot.reads[read].block > writing.lastBlock) {
@@ -305,28 +321,26 @@ int WritePieces()
         std::size_t at = 0, read = 0, message = 0;
         for (;;) {
             std::size_t shown, readsShown, messagesShown;
-            bool full, done;
-            {
-                std::unique_lock<std::mutex> held(Lock);
-                WriterWakes.wait(held, [&] {
-                    return slot.piece == piece && (slot.answersShown > at || slot.readsShown > read ||
-                                                   slot.messagesShown > message || slot.full || slot.done);
-                });
-                shown = slot.answersShown;
-                readsShown = slot.readsShown;
-                messagesShown = slot.messagesShown;
-                full = slot.full;
-                done = slot.done;
-            }
+            pthread_mutex_lock(&Lock);
+            WaitFor(WriterWakes, [&] {
+                return slot.piece == piece && (slot.answersShown > at || slot.readsShown > read ||
+                                               slot.messagesShown > message || slot.full || slot.done);
+            });
+            shown = slot.answersShown;
+            readsShown = slot.readsShown;
+            messagesShown = slot.messagesShown;
+            bool full = slot.full, done = slot.done;
+            pthread_mutex_unlock(&Lock);
             WriteShown(writing, slot, at, read, message, shown, readsShown, messagesShown);
             if (done)
                 break;
             if (full) {
-                std::lock_guard<std::mutex> held(Lock);
+                pthread_mutex_lock(&Lock);
                 slot.answersShown = slot.messagesShown = slot.readsShown = 0;
                 slot.full = false;
+                pthread_cond_broadcast(&WorkersWake);
+                pthread_mutex_unlock(&Lock);
                 at = read = message = 0;
-                WorkersWake.notify_all();
             }
         }
         status |= slot.failed;
@@ -337,13 +351,14 @@ int WritePieces()
             Say({"read error: ", slot.fault == ReadFault::Shrank ? INPUT_SHRANK : std::strerror(slot.error)});
             return 3;
         }
-        std::lock_guard<std::mutex> held(Lock);
+        pthread_mutex_lock(&Lock);
         slot.piece = piece + SlotCount;
         slot.answersShown = slot.messagesShown = slot.readsShown = 0;
         slot.answersLength = slot.messageCount = slot.readCount = 0;
         slot.done = false;
         slot.failed = false;
-        WorkersWake.notify_all();
+        pthread_cond_broadcast(&WorkersWake);
+        pthread_mutex_unlock(&Lock);
     }
     return status;
 }
@@ -356,23 +371,25 @@ int AnswerFileInPieces(const InputFile& file, unsigned threads)
     PieceCount = (file.size - file.offset + INPUT_BLOCK - 1) / INPUT_BLOCK;
     threads = static_cast<unsigned>(std::min<std::uint64_t>({threads, MOST_THREADS, PieceCount}));
     SlotCount = 2 * std::size_t{threads};
-    Slots = std::vector<Slot>(SlotCount);
     for (std::size_t i = 0; i < SlotCount; ++i) {
         Slots[i].piece = i;
-        Slots[i].answers = std::make_unique_for_overwrite<char[]>(ANSWERS_ROOM);
-        Slots[i].messages = std::make_unique_for_overwrite<LineMessage[]>(MESSAGES_ROOM);
+        Slots[i].answers = SlotAnswers[i];
+        Slots[i].messages = SlotMessages[i];
     }
-    std::vector<std::thread> workers;
+    // A thread that cannot be started leaves its share to the others.
+    pthread_t workers[MOST_THREADS];
+    unsigned started = 0;
     for (unsigned i = 0; i < threads; ++i)
-        workers.emplace_back(Work);
+        started += pthread_create(&workers[started], nullptr, Work, WorkerBlocks[started]) == 0;
+    if (started == 0)
+        return -1;
     int status = WritePieces();
-    {
-        std::lock_guard<std::mutex> held(Lock);
-        Stopping = true;
-        WorkersWake.notify_all();
-    }
-    for (std::thread& worker : workers)
-        worker.join();
+    pthread_mutex_lock(&Lock);
+    Stopping = true;
+    pthread_cond_broadcast(&WorkersWake);
+    pthread_mutex_unlock(&Lock);
+    for (unsigned i = 0; i < started; ++i)
+        pthread_join(workers[i], nullptr);
     SetInputOffset(file.size);
     return status;
 }

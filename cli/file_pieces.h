@@ -11,5 +11,6 @@ constexpr unsigned MOST_THREADS = 32;
 
 // Answers standard input, the file, from where it stands to its end on threads threads (2 or
 // more): the output, the messages, where they fall between each other, and the exit status are
-// those of one thread reading it block by block.
+// those of one thread reading it block by block. -1, with nothing read, where no thread could be
+// started.
 int AnswerFileInPieces(const InputFile& file, unsigned threads);

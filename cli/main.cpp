@@ -101,8 +101,9 @@ static int AnswerInput(unsigned threads)
     if (regular && file.offset < file.size && file.size - file.offset >= PIECES_FROM) {
         if (threads == 0)
             threads = AvailableProcessors();
-        if (threads > 1)
-            return AnswerFileInPieces(file, threads);
+        int status = threads > 1 ? AnswerFileInPieces(file, threads) : -1;
+        if (status >= 0)
+            return status;
     }
     int status = 0;
     std::uint64_t read = 0;
