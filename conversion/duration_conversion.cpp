@@ -10,6 +10,7 @@
 
 #include "conversion/extended_value.h"
 #include "conversion/number_reading.h"
+#include "conversion/total_working.h"
 #include "conversion/wide_integer.h"
 
 namespace {
@@ -43,8 +44,41 @@ const char OUT_OF_RANGE_LINE[] = "=\x94\xCD\x88\xCD\x8A\x4F";     // =範囲外
 // With 1 hour added, the 64-bit sum 3600699.99999999999995559... rounds up to 3600700: the
 // rounding depends on the size of the base, as the x87 unit's does. Seconds of 2^53 and more
 // (place > 0, and the place that SecondsDouble gives infinities and NaN) have no total.
-std::optional<std::int32_t> SumMilliseconds(std::int64_t base, bool secondsNegative,
-                                            RoundedSignificand seconds)
+// The sum as a 64-bit significand holds it: (-1)^negative × (whole + fraction / 2^f), or with
+// borrowed, (whole + 1 - fraction / 2^f), the fraction non-zero then. Up to f = 64 the sum is a
+// 128-bit integer over 2^f, exact; beyond, whole is the base alone (the seconds' product is below
+// one half), and the sum is taken over 2^65 with the rest as a sticky bit, at least 65 bits for
+// a base of at least 1 ms, as the rounding needs, and exact for no base.
+ZEMBRIK_OUT_OF_PLACE ExtendedValue HeldSum(bool negative, std::uint64_t whole, std::uint64_t fraction,
+                                           std::int64_t fractionBits, bool borrowed)
+{
+    if (fractionBits > 64 && whole == 0 && !borrowed)
+        return ExactExtended(negative, fraction, -fractionBits);
+    U128 x;
+    std::int64_t exponent = -fractionBits;
+    bool lost = false;
+    if (fractionBits <= 64) {
+        std::uint64_t mask = fractionBits == 64 ? ~std::uint64_t{0}
+                                                : (std::uint64_t{1} << fractionBits) - 1;
+        x = Add(ShiftLeft({0, whole}, static_cast<int>(fractionBits)),
+                {0, borrowed ? (0 - fraction) & mask : fraction});
+    } else {
+        std::int64_t shift = fractionBits - 65;
+        std::uint64_t kept = shift < 64 ? fraction >> shift : 0;
+        lost = shift < 64 ? (fraction & ((std::uint64_t{1} << shift) - 1)) != 0 : fraction != 0;
+        exponent = -65;
+        // Borrowed: (whole + 1) × 2^65 - (kept + the lost part), the lost part's complement the
+        // sticky bit.
+        std::uint64_t taken = kept + lost;
+        x = borrowed ? U128{((whole + 1) << 1) - (taken != 0), 0 - taken} : U128{whole << 1, kept};
+    }
+    return RoundToExtended(negative, x, exponent, lost);
+}
+
+// With held given, it gets the sum as the 64-bit significand holds it, for the working.
+ZEMBRIK_IN_PLACE std::optional<std::int32_t> SumMilliseconds(std::int64_t base, bool secondsNegative,
+                                                             RoundedSignificand seconds,
+                                                             ExtendedValue* held = nullptr)
 {
     if (seconds.place > 0)
         return std::nullopt;
@@ -66,10 +100,14 @@ std::optional<std::int32_t> SumMilliseconds(std::int64_t base, bool secondsNegat
         negative = baseNegative;
         bool borrow = fraction != 0;
         total = magnitude - whole - borrow;
+        if (held)
+            *held = HeldSum(negative, total, fraction, fractionBits, borrow);
         std::int64_t t = fractionBits + std::bit_width(total) - 65;
         up = borrow && t >= 0 && (t >= 63 || fraction <= std::uint64_t{1} << t);
     } else {
         total = baseNegative == secondsNegative ? magnitude + whole : whole - magnitude;
+        if (held)
+            *held = HeldSum(negative, total, fraction, fractionBits, false);
         std::int64_t t = fractionBits + std::bit_width(total) - 65;
         up = fractionBits < 64 && t >= 0 && ((fraction + (std::uint64_t{1} << t)) >> fractionBits) != 0;
     }
@@ -86,7 +124,7 @@ std::optional<std::int32_t> SumMilliseconds(std::int64_t base, bool secondsNegat
 // 2^53, their own double, or m × 10^-k with k <= 27, whose exact quotient, as for 12.25, is its
 // own double too once below 2^53; the others are rounded twice, to 64 bits and then to 53, and
 // lie far above the subnormals (m × 10^-27 >= 10^-27 > 2^-90).
-RoundedSignificand SecondsDouble(DecimalNumber number)
+ZEMBRIK_IN_PLACE RoundedSignificand SecondsDouble(DecimalNumber number)
 {
     constexpr std::uint64_t DOUBLE_WHOLE_LIMIT = std::uint64_t{1} << DOUBLE_BITS;
     if (number.m == 0)   // a zero, or an infinity or NaN, which the reading gives no digits
@@ -142,6 +180,15 @@ ZEMBRIK_IN_PLACE std::optional<std::int32_t> WholeUnits(const char* text)
     return WholeUnitsOfAnyText(text);
 }
 
+// What the reading takes from one box, for the working: one copy, out of place, serves the three.
+ZEMBRIK_OUT_OF_PLACE DecimalNumber ReadBox(const char* text, BoxReading& reading)
+{
+    const char* end;
+    DecimalNumber number = ReadDecimal(text, &end);
+    reading = {ExtendedDoubleOf(number), static_cast<std::size_t>(end - text)};
+    return number;
+}
+
 }   // namespace
 
 std::optional<std::int32_t> TotalMilliseconds(const char* hoursText, const char* minutesText,
@@ -160,6 +207,30 @@ std::optional<std::int32_t> TotalMilliseconds(const char* hoursText, const char*
     std::int64_t base = *hours * std::int64_t{3600000} + *minutes * std::int64_t{60000};
     DecimalNumber seconds = ReadDecimal(secondsText);
     return SumMilliseconds(base, seconds.negative, SecondsDouble(seconds));
+}
+
+TotalSteps TotalMillisecondsSteps(const char* hoursText, const char* minutesText,
+                                  const char* secondsText)
+{
+    TotalSteps steps;
+    ReadBox(hoursText, steps.hours);
+    ReadBox(minutesText, steps.minutes);
+    DecimalNumber seconds = ReadBox(secondsText, steps.seconds);
+    steps.wholeHours = WholeUnits(hoursText);
+    steps.wholeMinutes = WholeUnits(minutesText);
+    RoundedSignificand secondsDouble = SecondsDouble(seconds);
+    // The double's significand has 53 bits, 1000 < 2^10: the product is exact in 64.
+    steps.product = steps.seconds.number.kind == ExtendedValue::Kind::Finite
+                        ? ExactExtended(seconds.negative, secondsDouble.kept * 1000, secondsDouble.place)
+                        : steps.seconds.number;
+    if (steps.wholeHours && steps.wholeMinutes) {
+        std::int64_t base = *steps.wholeHours * std::int64_t{3600000} + *steps.wholeMinutes * std::int64_t{60000};
+        ExtendedValue sum;
+        steps.total = SumMilliseconds(base, seconds.negative, secondsDouble, &sum);
+        if (secondsDouble.place <= 0)
+            steps.sum = sum;
+    }
+    return steps;
 }
 
 void FormatResultText(std::optional<std::int32_t> total, char* buffer)

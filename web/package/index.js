@@ -18,3 +18,11 @@ export function convertLines(input) {
     const { output, status, messages } = core.convertLinesAs('zembrik', input);
     return { output, status, messages };
 }
+
+export function explain(hours, minutes, seconds) {
+    return core.explain(hours, minutes, seconds);
+}
+
+export function textsFor(milliseconds) {
+    return core.textsFor(milliseconds);
+}
