@@ -9,9 +9,12 @@
 #include <cstring>
 
 #include "conversion/extended_value.h"
+#include "conversion/inlining.h"
 #include "conversion/number_reading.h"
 #include "conversion/total_working.h"
 #include "conversion/wide_integer.h"
+
+namespace zembrik {
 
 namespace {
 
@@ -256,3 +259,5 @@ void FormatResultText(std::optional<std::int32_t> total, char* buffer)
         *out++ = digits[--count];
     std::memcpy(out, MILLISECONDS_SUFFIX, sizeof MILLISECONDS_SUFFIX);
 }
+
+}   // namespace zembrik

@@ -3,6 +3,8 @@
 
 #include "conversion/duration_conversion.h"
 
+namespace zembrik {
+
 namespace {
 
 // Writes the decimal digits of n, at least width of them; returns the end.
@@ -80,3 +82,5 @@ BoxTexts BoxTextsForTotal(std::int32_t total)
     *WriteDigits(out, milliseconds % 1000, 3) = '\0';
     return texts;
 }
+
+}   // namespace zembrik

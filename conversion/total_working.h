@@ -8,6 +8,8 @@
 
 #include "conversion/extended_format.h"
 
+namespace zembrik {
+
 // What the reading took from one box's text.
 struct BoxReading {
     ExtendedValue number;   // the double that the text reads as, exactly
@@ -45,3 +47,5 @@ struct BoxTexts {
 // that read as at least the remaining milliseconds and less than one more (away from zero for a
 // negative total). Every part takes the total's sign.
 BoxTexts BoxTextsForTotal(std::int32_t total);
+
+}   // namespace zembrik

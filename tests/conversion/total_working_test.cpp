@@ -12,6 +12,8 @@
 #include "conversion/duration_conversion.h"
 #include "conversion/total_working.h"
 
+using namespace zembrik;
+
 namespace {
 
 struct Binary {
