@@ -1,11 +1,48 @@
-// Box texts for a chosen total.
+// The working of a total, and box texts for a chosen total.
 #include "conversion/total_working.h"
 
 #include "conversion/duration_conversion.h"
+#include "conversion/total_arithmetic.h"
 
 namespace zembrik {
 
+ZEMBRIK_OUT_OF_PLACE ExtendedValue HeldSum(bool negative, std::uint64_t whole, std::uint64_t fraction,
+                                           std::int64_t fractionBits, bool borrowed)
+{
+    if (fractionBits > 64 && whole == 0 && !borrowed)
+        return ExactExtended(negative, fraction, -fractionBits);
+    U128 x;
+    std::int64_t exponent = -fractionBits;
+    bool lost = false;
+    if (fractionBits <= 64) {
+        std::uint64_t mask = fractionBits == 64 ? ~std::uint64_t{0}
+                                                : (std::uint64_t{1} << fractionBits) - 1;
+        x = Add(ShiftLeft({0, whole}, static_cast<int>(fractionBits)),
+                {0, borrowed ? (0 - fraction) & mask : fraction});
+    } else {
+        std::int64_t shift = fractionBits - 65;
+        std::uint64_t kept = shift < 64 ? fraction >> shift : 0;
+        lost = shift < 64 ? (fraction & ((std::uint64_t{1} << shift) - 1)) != 0 : fraction != 0;
+        exponent = -65;
+        // Borrowed: (whole + 1) × 2^65 - (kept + the lost part), the lost part's complement the
+        // sticky bit.
+        std::uint64_t taken = kept + lost;
+        x = borrowed ? U128{((whole + 1) << 1) - (taken != 0), 0 - taken} : U128{whole << 1, kept};
+    }
+    return RoundToExtended(negative, x, exponent, lost);
+}
+
 namespace {
+
+// What the reading takes from one box, for the working: one copy, out of place, serves the three.
+ZEMBRIK_OUT_OF_PLACE DecimalNumber ReadBox(const char* text, BoxReading& reading)
+{
+    const char* end;
+    DecimalNumber number = ReadDecimal(text, &end);
+    reading = {ExtendedDoubleOf(number), static_cast<std::size_t>(end - text)};
+    return number;
+}
+
 
 // Writes the decimal digits of n, at least width of them; returns the end.
 char* WriteDigits(char* out, std::uint32_t n, int width)
@@ -30,6 +67,30 @@ void WriteUnits(char* out, bool negative, std::uint32_t units)
 }
 
 }   // namespace
+
+TotalSteps TotalMillisecondsSteps(const char* hoursText, const char* minutesText,
+                                  const char* secondsText)
+{
+    TotalSteps steps;
+    ReadBox(hoursText, steps.hours);
+    ReadBox(minutesText, steps.minutes);
+    DecimalNumber seconds = ReadBox(secondsText, steps.seconds);
+    steps.wholeHours = WholeUnits(hoursText);
+    steps.wholeMinutes = WholeUnits(minutesText);
+    RoundedSignificand secondsDouble = SecondsDouble(seconds);
+    // The double's significand has 53 bits, 1000 < 2^10: the product is exact in 64.
+    steps.product = steps.seconds.number.kind == ExtendedValue::Kind::Finite
+                        ? ExactExtended(seconds.negative, secondsDouble.kept * 1000, secondsDouble.place)
+                        : steps.seconds.number;
+    if (steps.wholeHours && steps.wholeMinutes) {
+        std::int64_t base = *steps.wholeHours * std::int64_t{3600000} + *steps.wholeMinutes * std::int64_t{60000};
+        ExtendedValue sum;
+        steps.total = SumMilliseconds(base, seconds.negative, secondsDouble, &sum);
+        if (secondsDouble.place <= 0)
+            steps.sum = sum;
+    }
+    return steps;
+}
 
 // The remaining milliseconds r (below 60,000) as seconds: the texts with fewer than four decimals
 // are multiples of a millisecond, so r / 1000 written shortest is the only one of them that reads
