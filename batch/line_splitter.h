@@ -9,7 +9,7 @@
 #include "conversion/duration_conversion.h"
 
 // Bytes of a field that are kept: what a box of the window holds.
-constexpr std::size_t FIELD_TEXT_LIMIT = TEXT_BUFFER_SIZE - 1;
+constexpr std::size_t FIELD_TEXT_LIMIT = zembrik::TEXT_BUFFER_SIZE - 1;
 
 // The fields of a line cut one way, followed byte by byte so that a line of any length needs no
 // more room than the first three fields' texts.
@@ -19,12 +19,12 @@ struct FieldTracker {
     // Slots 1 to 3 hold the first three fields, NUL-terminated when done. Slot 0 takes the
     // spaces before a line's first field and slot 4 every field after the third, so that each
     // byte has a place to go without a test of which field it is in.
-    char text[5][TEXT_BUFFER_SIZE];
+    char text[5][zembrik::TEXT_BUFFER_SIZE];
     // The first field once more, cut at its colons, each part as a box would hold it: a line of
     // that one field may be a spreadsheet's H:M:S. Slot 3 takes every part after the third.
     std::uint64_t colons;
     std::size_t partLength;
-    char part[4][TEXT_BUFFER_SIZE];
+    char part[4][zembrik::TEXT_BUFFER_SIZE];
 };
 
 // Where a comma-separated field stands after its last byte.

@@ -21,6 +21,8 @@
 #include <unistd.h>
 #endif
 
+using zembrik::TEXT_BUFFER_SIZE;
+
 static const char USAGE[] =
     "Usage: " PROGRAM_NAME " HOURS MINUTES SECONDS\n"
     "  or:  " PROGRAM_NAME " < FILE        one duration per line (CSV, TSV or spaces)\n";
