@@ -45,7 +45,8 @@ const char OUT_OF_RANGE_LINE[] = "=\x94\xCD\x88\xCD\x8A\x4F";     // =範囲外
 // 699.99999999999995559..., which needs 64 bits to stay below 700, so the total truncates to 699.
 // With 1 hour added, the 64-bit sum 3600699.99999999999995559... rounds up to 3600700: the
 // rounding depends on the size of the base, as the x87 unit's does. Seconds of 2^53 and more
-// (place > 0, and the place that SecondsDouble gives infinities and NaN) have no total.
+// (place > 0, and the place that SecondsDoubleSignificand gives infinities and NaN) have no
+// total.
 std::optional<std::int32_t> SumMilliseconds(std::int64_t base, bool secondsNegative,
                                             RoundedSignificand seconds)
 {
@@ -89,7 +90,7 @@ std::optional<std::int32_t> SumMilliseconds(std::int64_t base, bool secondsNegat
 // 2^53, their own double, or m × 10^-k with k <= 27, whose exact quotient, as for 12.25, is its
 // own double too once below 2^53; the others are rounded twice, to 64 bits and then to 53, and
 // lie far above the subnormals (m × 10^-27 >= 10^-27 > 2^-90).
-RoundedSignificand SecondsDouble(DecimalNumber number)
+RoundedSignificand SecondsDoubleSignificand(DecimalNumber number)
 {
     constexpr std::uint64_t DOUBLE_WHOLE_LIMIT = std::uint64_t{1} << DOUBLE_BITS;
     if (number.m == 0)   // a zero, or an infinity or NaN, which the reading gives no digits
@@ -162,7 +163,7 @@ std::optional<std::int32_t> TotalMilliseconds(const char* hoursText, const char*
     // Milliseconds of the hours and the minutes: |base| < 2^31 × 3,660,000 < 2^53, exact in 64 bits.
     std::int64_t base = *hours * std::int64_t{3600000} + *minutes * std::int64_t{60000};
     DecimalNumber seconds = ReadDecimal(secondsText);
-    return SumMilliseconds(base, seconds.negative, SecondsDouble(seconds));
+    return SumMilliseconds(base, seconds.negative, SecondsDoubleSignificand(seconds));
 }
 
 void FormatResultText(std::optional<std::int32_t> total, char* buffer)
