@@ -20,17 +20,32 @@ function bindZembrik(core, decodeAscii) {
     // The memory never grows (the module allocates nothing), so one view serves every call.
     const memory = new Uint8Array(core.memory.buffer);
 
+    // What an error says of a value: a number or a short text as it is, anything else by its kind.
+    function shown(value) {
+        if (typeof value === 'string')
+            return JSON.stringify(value.length > 40 ? `${value.slice(0, 40)}…` : value);
+        if (typeof value === 'bigint')
+            return `${value}n`;
+        if (typeof value === 'symbol' || typeof value === 'number' || typeof value === 'boolean' || value == null)
+            return String(value);
+        const kind = typeof value === 'function' ? 'function' : Object.prototype.toString.call(value).slice(8, -1);
+        return `${/^[AEIOU]/i.test(kind) ? 'an' : 'a'} ${kind}`;
+    }
+
     // A box's text: the first 254 bytes of the UTF-8 form, NUL-terminated. A typed duration is
-    // ASCII and goes in char by char; anything else is encoded whole and cut, even inside a
-    // character, as the box cuts its bytes.
+    // ASCII and goes in char by char; anything else is encoded as far as the box reads it and
+    // cut, even inside a character, as the box cuts its bytes. A number that is not finite is a
+    // caller's fault (a failed parseFloat) that its text, which holds no number, would hide as 0.
     function putText(slot, value, name) {
         let text;
         if (typeof value === 'string')
             text = value;
-        else if (typeof value === 'number')
+        else if (typeof value === 'number' && Number.isFinite(value))
             text = String(value);
+        else if (typeof value === 'number')
+            throw new TypeError(`${name} must be a finite number, not ${value}`);
         else
-            throw new TypeError(`${name} must be a string or a number, not ${value === null ? 'null' : typeof value}`);
+            throw new TypeError(`${name} must be a string or a number, not ${shown(value)}`);
         const at = TEXTS + slot * TEXT_SIZE;
         const length = text.length;
         let i = 0;
@@ -43,7 +58,9 @@ function bindZembrik(core, decodeAscii) {
             }
         }
         if (i < length) {
-            const bytes = encoder.encode(text).subarray(0, FIELD_LIMIT);
+            // Every UTF-16 unit takes a byte at least, so 255 units hold the 254 bytes read, and a
+            // pair of surrogates across the 254th unit stays whole.
+            const bytes = encoder.encode(text.slice(0, FIELD_LIMIT + 1)).subarray(0, FIELD_LIMIT);
             memory.set(bytes, at);
             i = bytes.length;
         }
@@ -58,15 +75,15 @@ function bindZembrik(core, decodeAscii) {
 
     function totalMilliseconds(hours, minutes, seconds) {
         putTexts(hours, minutes, seconds);
-        if (!core.total())
-            throw new RangeError('the total is out of range');
+        if (!core.total_in_range())
+            throw new RangeError(`the total of ${shown(hours)} h, ${shown(minutes)} min and ${shown(seconds)} s is out of range`);
         return core.total_value();
     }
 
     // The total, or null where the window shows out of range.
     function totalOrNull(hours, minutes, seconds) {
         putTexts(hours, minutes, seconds);
-        return core.total() ? core.total_value() : null;
+        return core.total_in_range() ? core.total_value() : null;
     }
 
     function resultText(hours, minutes, seconds) {
@@ -89,16 +106,26 @@ function bindZembrik(core, decodeAscii) {
         return { answer: ascii.decode(memory.subarray(OUTPUT, OUTPUT + length)), failed: core.batch_failed() !== 0 };
     }
 
+    // An ArrayBuffer by its internal slot, which the byteLength getter checks: one from another
+    // realm (a vm context, a frame) fails instanceof.
+    const byteLengthOf = Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength').get;
+    function isArrayBuffer(value) {
+        try {
+            byteLengthOf.call(value);
+            return true;
+        } catch {
+            return false;
+        }
+    }
+
     function asBytes(input) {
         if (typeof input === 'string')
             return encoder.encode(input);
-        if (input instanceof Uint8Array)
-            return input;
-        if (input instanceof ArrayBuffer)
-            return new Uint8Array(input);
         if (ArrayBuffer.isView(input))
             return new Uint8Array(input.buffer, input.byteOffset, input.byteLength);
-        throw new TypeError(`input must be a string, an ArrayBuffer or a typed array, not ${input === null ? 'null' : typeof input}`);
+        if (isArrayBuffer(input))
+            return new Uint8Array(input);
+        throw new TypeError(`input must be a string, an ArrayBuffer or a typed array, not ${shown(input)}`);
     }
 
     // A batch answered piece by piece: output(bytes) takes each run of answers (LF ends; a view
@@ -130,7 +157,7 @@ function bindZembrik(core, decodeAscii) {
                     const block = bytes.subarray(from, from + INPUT_ROOM);
                     memory.set(block, INPUT);
                     core.batch_give(block.length);
-                    while (core.batch_answer() !== 0)
+                    while (core.batch_answer_until_full() !== 0)
                         drain();
                 }
             },
@@ -139,7 +166,7 @@ function bindZembrik(core, decodeAscii) {
             flush: drain,
             end() {
                 core.batch_end();
-                while (core.batch_answer() !== 0)
+                while (core.batch_answer_until_full() !== 0)
                     drain();
                 drain();
                 return {
@@ -152,16 +179,17 @@ function bindZembrik(core, decodeAscii) {
         };
     }
 
-    // A whole batch's answers gathered in one run of bytes and made a string in one go: a string
-    // for each drained piece and then a joined one would make and fill every byte's memory twice.
-    // The run is kept for the next batch, so that its pages are not made afresh each time.
-    let answers = new Uint8Array(1 << 16);
+    // The messages that a whole batch keeps: enough to show or log, where a message for every
+    // line of a large input would fill the heap; the batch's count of invalid lines tells them all.
+    const MESSAGES_KEPT = 10000;
 
-    // The whole batch at once; the messages carry the name given.
+    // The whole batch at once; the messages carry the name given. Its answers are gathered in one
+    // run of bytes and made a string in one go: a string for each drained piece and then a joined
+    // one would make and fill every byte's memory twice. The run is the call's own, so that a
+    // large call's memory goes with it.
     function convertLinesAs(name, input) {
         const bytes = asBytes(input);
-        if (answers.length < bytes.length + INPUT_ROOM)
-            answers = new Uint8Array(bytes.length + INPUT_ROOM);
+        let answers = new Uint8Array(bytes.length + INPUT_ROOM);
         let length = 0;
         const messages = [];
         const lines = startLines(piece => {
@@ -172,7 +200,10 @@ function bindZembrik(core, decodeAscii) {
             }
             answers.set(piece, length);
             length += piece.length;
-        }, text => messages.push(`${name}: ${text}`));
+        }, text => {
+            if (messages.length < MESSAGES_KEPT)
+                messages.push(`${name}: ${text}`);
+        });
         lines.write(bytes);
         const { status, lines: lineCount, invalid, outOfRange } = lines.end();
         return { output: decodeAnswers(answers.subarray(0, length)), status, messages, lines: lineCount, invalid, outOfRange };

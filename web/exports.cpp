@@ -24,7 +24,7 @@ char Texts[3][TEXT_BUFFER_SIZE];
 char ResultLine[TEXT_BUFFER_SIZE];
 
 // A batch's input arrives in blocks of at most INPUT_ROOM bytes; its answers and messages are
-// gathered in buffers that the caller drains whenever AnswerBlock says they are full. A block
+// gathered in buffers that the caller drains whenever AnswerUntilFull says they are full. A block
 // holds thousands of typed lines, so that each call into the module answers many, and the whole
 // memory stays at a few 64 KiB pages, which the module never grows.
 constexpr std::size_t INPUT_ROOM = 1 << 16;
@@ -42,8 +42,8 @@ std::uint64_t Lines;
 std::uint64_t InvalidLines;
 std::uint64_t OutOfRangeLines;
 
-// The last total that Total found: a function returns one number, and the caller asks for this
-// one only where Total said there is a total.
+// The last total that TotalInRange found: a function returns one number, and the caller asks for
+// this one only where TotalInRange said there is a total.
 std::int32_t TotalValue;
 
 }  // namespace
@@ -63,7 +63,8 @@ EXPORT("text_to_number") double TextToNumberOfFirstText()
     return TextToNumber(Texts[0]);
 }
 
-EXPORT("total") std::int32_t Total()
+// Finds the total of the three texts for total_value; returns whether it is in range.
+EXPORT("total_in_range") std::int32_t TotalInRange()
 {
     std::optional<std::int32_t> total = TotalMilliseconds(Texts[0], Texts[1], Texts[2]);
     TotalValue = total.value_or(0);
@@ -164,7 +165,7 @@ EXPORT("batch_start_after_line_end") void BatchStartAfterLineEnd()
     StartCounts();
 }
 
-// The next block, already copied to Input: its bytes stay there until AnswerBlock returns 0.
+// The next block, already copied to Input: its bytes stay there until AnswerUntilFull returns 0.
 EXPORT("batch_give") void BatchGive(std::int32_t length)
 {
     GiveInput(Splitter, Input, static_cast<std::size_t>(length));
@@ -178,7 +179,7 @@ EXPORT("batch_end") void BatchEnd()
 // Answers the lines that the blocks given so far complete, each answer ended with LF and each
 // message with LF: returns 0 when every such line is answered (the next block may come), 1 when
 // the output or the messages must be drained first.
-EXPORT("batch_answer") std::int32_t AnswerBlock()
+EXPORT("batch_answer_until_full") std::int32_t AnswerUntilFull()
 {
     LineFields line;
     for (;;) {

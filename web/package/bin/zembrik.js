@@ -1,8 +1,9 @@
 #!/usr/bin/env node
 // zembrik: the command line of the package, as zembrik-cli behaves (the same options, answers,
 // messages and exit statuses) under its own name.
-import { readSync, writeSync } from 'node:fs';
+import { read as readAsync, writeSync } from 'node:fs';
 import { core, VERSION } from '../core.js';
+import { ConvertLinesStream } from '../index.js';
 
 const USAGE =
     'Usage: zembrik HOURS MINUTES SECONDS\n' +
@@ -42,17 +43,19 @@ function errorText(error) {
     return ERROR_TEXTS[error.code] ?? error.message;
 }
 
-function say(text) {
-    try {
-        writeSync(2, text);
-    } catch {
-        // Standard error gone too: the status still tells.
-    }
-}
-
 // A closed pipe ends zembrik-cli by SIGPIPE, silently. Node.js ignores that signal and cannot be
 // made to die of it, so the program ends silently with the status that a shell shows for it.
 const CLOSED_PIPE_STATUS = 128 + 13;
+
+function say(text) {
+    try {
+        writeSync(2, text);
+    } catch (error) {
+        if (error.code === 'EPIPE')
+            process.exit(CLOSED_PIPE_STATUS);
+        // Standard error gone otherwise: the status still tells.
+    }
+}
 
 function write(bytes) {
     let from = 0;
@@ -74,64 +77,47 @@ function write(bytes) {
     }
 }
 
+// Reads without holding the thread, so that the answers to what came before go out while the
+// program waits for more: someone typing, or a program that writes a line and reads its answer,
+// gets each answer when its line has been read.
 function read(buffer) {
-    for (;;) {
-        try {
-            return readSync(0, buffer, 0, buffer.length, null);
-        } catch (error) {
-            if (error.code === 'EAGAIN') {
-                Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 1);
-                continue;
-            }
-            if (error.code === 'EOF')
-                return 0;
-            throw error;
-        }
-    }
+    return new Promise((resolve, reject) => {
+        readAsync(0, buffer, 0, buffer.length, null, (error, length) => {
+            if (!error)
+                resolve(length);
+            else if (error.code === 'EAGAIN')
+                setTimeout(() => read(buffer).then(resolve, reject), 1);
+            else if (error.code === 'EOF')
+                resolve(0);
+            else
+                reject(error);
+        });
+    });
 }
 
-// Answers go out in blocks, and what has been answered goes out before each read: someone
-// typing, or a program that writes a line and reads its answer, gets each answer in time.
-const OUTPUT_ROOM = 1 << 18;
-const pending = new Uint8Array(OUTPUT_ROOM);
-let pendingLength = 0;
-
-function flush() {
-    if (pendingLength > 0)
-        write(pending.subarray(0, pendingLength));
-    pendingLength = 0;
-}
-
-function emit(bytes) {
-    if (pendingLength + bytes.length > OUTPUT_ROOM)
-        flush();
-    if (bytes.length > OUTPUT_ROOM) {
-        write(bytes);
-        return;
-    }
-    pending.set(bytes, pendingLength);
-    pendingLength += bytes.length;
-}
-
-function answerInput() {
-    const lines = core.startLines(emit, text => say(`zembrik: ${text}\n`));
+// Standard input to its end through the package's stream converter, block by block.
+async function answerInput() {
+    const converter = new ConvertLinesStream({ message: text => say(`${text}\n`) });
+    const writer = converter.writable.getWriter();
+    const answered = converter.readable.pipeTo(new WritableStream({ write }));
     const input = new Uint8Array(1 << 18);
     for (;;) {
-        flush();
         let length;
         try {
-            length = read(input);
+            length = await read(input);
         } catch (error) {
             say(`zembrik: read error: ${errorText(error)}\n`);
             return 3;
         }
-        if (length === 0) {
-            const { status } = lines.end();
-            flush();
-            return status;
-        }
-        lines.write(input.subarray(0, length));
+        if (length === 0)
+            break;
+        // The converter takes the bytes before the write settles, so the block can be read into
+        // again.
+        await writer.write(input.subarray(0, length));
     }
+    await writer.close();
+    await answered;
+    return converter.status;
 }
 
 function main(args) {
@@ -166,4 +152,4 @@ function main(args) {
     return 2;
 }
 
-process.exitCode = main(process.argv.slice(2));
+process.exitCode = await main(process.argv.slice(2));
