@@ -48,7 +48,7 @@ std::optional<std::int32_t> TotalMilliseconds(const char* hoursText, const char*
     // Milliseconds of the hours and the minutes: |base| < 2^31 × 3,660,000 < 2^53, exact in 64 bits.
     std::int64_t base = *hours * std::int64_t{3600000} + *minutes * std::int64_t{60000};
     DecimalNumber seconds = ReadDecimal(secondsText);
-    return SumMilliseconds(base, seconds.negative, SecondsDouble(seconds));
+    return SumMilliseconds(base, seconds.negative, SecondsDoubleSignificand(seconds));
 }
 
 void FormatResultText(std::optional<std::int32_t> total, char* buffer)

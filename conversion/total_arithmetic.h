@@ -45,7 +45,8 @@ ExtendedValue HeldSum(bool negative, std::uint64_t whole, std::uint64_t fraction
 // 699.99999999999995559..., which needs 64 bits to stay below 700, so the total truncates to 699.
 // With 1 hour added, the 64-bit sum 3600699.99999999999995559... rounds up to 3600700: the
 // rounding depends on the size of the base, as the x87 unit's does. Seconds of 2^53 and more
-// (place > 0, and the place that SecondsDouble gives infinities and NaN) have no total.
+// (place > 0, and the place that SecondsDoubleSignificand gives infinities and NaN) have no
+// total.
 // With held given, it gets the sum as the 64-bit significand holds it, for the working.
 ZEMBRIK_IN_PLACE std::optional<std::int32_t> SumMilliseconds(std::int64_t base, bool secondsNegative,
                                                              RoundedSignificand seconds,
@@ -95,7 +96,7 @@ ZEMBRIK_IN_PLACE std::optional<std::int32_t> SumMilliseconds(std::int64_t base, 
 // 2^53, their own double, or m × 10^-k with k <= 27, whose exact quotient, as for 12.25, is its
 // own double too once below 2^53; the others are rounded twice, to 64 bits and then to 53, and
 // lie far above the subnormals (m × 10^-27 >= 10^-27 > 2^-90).
-ZEMBRIK_IN_PLACE RoundedSignificand SecondsDouble(DecimalNumber number)
+ZEMBRIK_IN_PLACE RoundedSignificand SecondsDoubleSignificand(DecimalNumber number)
 {
     constexpr std::uint64_t DOUBLE_WHOLE_LIMIT = std::uint64_t{1} << DOUBLE_BITS;
     if (number.m == 0)   // a zero, or an infinity or NaN, which the reading gives no digits

@@ -77,7 +77,7 @@ TotalSteps TotalMillisecondsSteps(const char* hoursText, const char* minutesText
     DecimalNumber seconds = ReadBox(secondsText, steps.seconds);
     steps.wholeHours = WholeUnits(hoursText);
     steps.wholeMinutes = WholeUnits(minutesText);
-    RoundedSignificand secondsDouble = SecondsDouble(seconds);
+    RoundedSignificand secondsDouble = SecondsDoubleSignificand(seconds);
     // The double's significand has 53 bits, 1000 < 2^10: the product is exact in 64.
     steps.product = steps.seconds.number.kind == ExtendedValue::Kind::Finite
                         ? ExactExtended(seconds.negative, secondsDouble.kept * 1000, secondsDouble.place)
