@@ -1,0 +1,225 @@
+// The answering of a batch, line by line or row by row.
+#include "batch/batch_answers.h"
+
+#include <cstring>
+
+namespace {
+
+const char HEADER_ANSWER[] = "milliseconds";
+
+char* WriteWords(const char* text, char* out)
+{
+    std::size_t length = std::strlen(text);
+    std::memcpy(out, text, length);
+    return out + length;
+}
+
+char* WriteCountWords(std::uint64_t count, const char* one, const char* many, char* out)
+{
+    out += WriteCount(count, out);
+    return WriteWords(count == 1 ? one : many, out);
+}
+
+// A field of the choice, as the call named it: "seconds" or 5.
+char* WriteChosenField(const FieldChoice& fields, std::size_t i, char* out)
+{
+    out = WriteWords(", field ", out);
+    if (!fields.name[i])
+        return out + WriteCount(fields.number[i], out);
+    *out++ = '"';
+    std::memcpy(out, fields.name[i], fields.nameLength[i]);
+    out += fields.nameLength[i];
+    *out++ = '"';
+    return out;
+}
+
+// What is said of a table's row that gave invalid, at out (LINE_MESSAGE_ROOM bytes); a row of the
+// line's own fields is said as a line is.
+std::size_t WriteRowMessage(const LineSplitter& splitter, const LineFields& line, char* out)
+{
+    if (splitter.fault == RowFault::None)
+        return WriteLineMessage(line, out);
+    char* end = WriteWords("line ", out);
+    end += WriteCount(line.number, end);
+    switch (splitter.fault) {
+    case RowFault::MissingField:
+        end = WriteChosenField(splitter.choice, splitter.faultChoice, end);
+        end = WriteWords(": missing (", end);
+        end = WriteCountWords(splitter.rowFields, " field)", " fields)", end);
+        break;
+    case RowFault::Colons:
+        end = WriteChosenField(splitter.choice, 0, end);
+        end = WriteWords(": ", end);
+        end = WriteCountWords(splitter.rowColons, " colon, expected 2", " colons, expected 2", end);
+        break;
+    default:
+        end = WriteWords(", field ", end);
+        end += WriteCount(splitter.rowFields, end);
+        end = WriteWords(": a quote that never closes", end);
+        break;
+    }
+    return static_cast<std::size_t>(end - out);
+}
+
+char TableSeparatorByte(TableSeparator separator)
+{
+    return separator == TableSeparator::Comma ? ',' : separator == TableSeparator::Tab ? '\t' : ' ';
+}
+
+// Writes what is still to be written of a row, as far as room allows; true once all is written.
+bool WritePending(BatchAnswers& answers, AnswerRoom& room)
+{
+    if (answers.owedCarriageReturn) {
+        if (room.outputLength == room.outputSize)
+            return false;
+        room.output[room.outputLength++] = '\r';
+        answers.owedCarriageReturn = false;
+    }
+    auto left = static_cast<std::size_t>(answers.pendingTo - answers.pendingFrom);
+    std::size_t free = room.outputSize - room.outputLength;
+    std::size_t length = left < free ? left : free;
+    std::memcpy(room.output + room.outputLength, answers.pendingFrom, length);
+    room.outputLength += length;
+    answers.pendingFrom += length;
+    if (answers.pendingFrom != answers.pendingTo || room.outputSize - room.outputLength < answers.tailLength)
+        return false;
+    std::memcpy(room.output + room.outputLength, answers.tail, answers.tailLength);
+    room.outputLength += answers.tailLength;
+    answers.tailLength = 0;
+    return true;
+}
+
+// A row's bytes up to its line end that this block holds, and after them its answer and its line
+// end, for --append.
+void AppendRow(BatchAnswers& answers, AnswerKind kind, const char* answer, std::size_t length)
+{
+    const LineSplitter& splitter = answers.splitter;
+    auto took = static_cast<std::size_t>(splitter.next - answers.written);
+    // took < lineEnd: the row's line end is a CR LF whose CR was held back at the block's end.
+    answers.owedCarriageReturn = answers.heldCarriageReturn && took >= splitter.lineEnd;
+    answers.heldCarriageReturn = false;
+    answers.pendingFrom = answers.written;
+    answers.pendingTo = took >= splitter.lineEnd ? splitter.next - splitter.lineEnd : answers.written;
+    answers.written = splitter.next;
+    char* tail = answers.tail;
+    if (kind != AnswerKind::Blank) {
+        *tail++ = TableSeparatorByte(splitter.separator);
+        std::memcpy(tail, answer, length);
+        tail += length;
+    }
+    if (splitter.lineEnd == 2)
+        *tail++ = '\r';
+    if (splitter.lineEnd != 0)
+        *tail++ = '\n';
+    answers.tailLength = static_cast<std::size_t>(tail - answers.tail);
+}
+
+}   // namespace
+
+AnswerKind AnswerLine(const LineFields& line, char* out, std::size_t& length)
+{
+    bool failed = false;
+    length = WriteLineAnswer(line, out, failed);
+    if (!failed)
+        return line.blank ? AnswerKind::Blank : AnswerKind::Total;
+    return line.count == 3 ? AnswerKind::OutOfRange : AnswerKind::Invalid;
+}
+
+void StartAnswers(BatchAnswers& answers, const BatchOptions& options, const char* lineEnd, bool afterLineEnd)
+{
+    if (IsTable(options))
+        StartTable(answers.splitter, options.fields, options.header);
+    else if (afterLineEnd)
+        StartInputAfterLineEnd(answers.splitter);
+    else
+        StartInput(answers.splitter);
+    answers.options = options;
+    answers.lineEnd = lineEnd;
+    answers.lineEndLength = std::strlen(lineEnd);
+    answers.lines = 0;
+    answers.invalid = 0;
+    answers.outOfRange = 0;
+    answers.headerAnswered = !options.header;
+    answers.written = nullptr;
+    answers.blockDone = false;
+    answers.heldCarriageReturn = false;
+    answers.owedCarriageReturn = false;
+    answers.pendingFrom = nullptr;
+    answers.pendingTo = nullptr;
+    answers.tailLength = 0;
+}
+
+void GiveAnswers(BatchAnswers& answers, const char* block, std::size_t length)
+{
+    GiveInput(answers.splitter, block, length);
+    answers.written = block;
+    answers.blockDone = false;
+}
+
+void EndAnswers(BatchAnswers& answers)
+{
+    EndInput(answers.splitter);
+    answers.blockDone = false;
+}
+
+BatchStep AnswerLines(BatchAnswers& answers, AnswerRoom& room)
+{
+    LineSplitter& splitter = answers.splitter;
+    const bool append = answers.options.append;
+    for (;;) {
+        if (append && !WritePending(answers, room))
+            return BatchStep::Drain;
+        if (room.outputSize - room.outputLength < LINE_ANSWER_ROOM + 2 ||
+            room.messagesSize - room.messagesLength < LINE_MESSAGE_ROOM + 1)
+            return BatchStep::Drain;
+        LineFields line;
+        if (!NextLine(splitter, line)) {
+            if (!append || answers.blockDone)
+                return BatchStep::NeedInput;
+            // The bytes of a row that goes on into the next block, less a CR that may turn out to
+            // be half of its line end.
+            answers.blockDone = true;
+            answers.owedCarriageReturn = answers.heldCarriageReturn && InLine(splitter);
+            answers.heldCarriageReturn = splitter.pendingCarriageReturn;
+            answers.pendingFrom = answers.written;
+            answers.pendingTo = InLine(splitter) ? splitter.end - splitter.pendingCarriageReturn : answers.written;
+            answers.written = splitter.end;
+            continue;
+        }
+        ++answers.lines;
+        char answer[LINE_ANSWER_ROOM];
+        std::size_t length;
+        AnswerKind kind;
+        if (!answers.headerAnswered) {
+            answers.headerAnswered = true;
+            if (splitter.missingName != 0)
+                return BatchStep::MissingName;
+            kind = AnswerKind::Header;
+            length = sizeof HEADER_ANSWER - 1;
+            std::memcpy(answer, HEADER_ANSWER, length);
+        } else {
+            kind = AnswerLine(line, append ? answer : room.output + room.outputLength, length);
+        }
+        if (append) {
+            AppendRow(answers, kind, answer, length);
+        } else {
+            if (kind == AnswerKind::Header)
+                std::memcpy(room.output + room.outputLength, answer, length);
+            std::memcpy(room.output + room.outputLength + length, answers.lineEnd, answers.lineEndLength);
+            room.outputLength += length + answers.lineEndLength;
+        }
+        if (kind == AnswerKind::OutOfRange) {
+            ++answers.outOfRange;
+        } else if (kind == AnswerKind::Invalid) {
+            ++answers.invalid;
+            std::size_t said = WriteRowMessage(splitter, line, room.messages + room.messagesLength);
+            room.messages[room.messagesLength + said] = '\n';
+            room.messagesLength += said + 1;
+        }
+    }
+}
+
+bool AnyFailed(const BatchAnswers& answers)
+{
+    return answers.invalid != 0 || answers.outOfRange != 0;
+}
