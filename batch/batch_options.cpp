@@ -199,8 +199,10 @@ void ReadCall(int count, const char* const* arguments, Call& call)
                 continue;
             }
         }
-        if (operandCount < 3)
+        if (operandCount < 3) {
             call.operands[operandCount] = argument;
+            call.operandIndex[operandCount] = i;
+        }
         ++operandCount;
     }
     call.kind = CallKind::Wrong;

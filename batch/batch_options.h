@@ -23,6 +23,7 @@ constexpr std::size_t CALL_MESSAGE_ROOM = 384;
 struct Call {
     CallKind kind;
     const char* operands[3];                // for Operands
+    int operandIndex[3];                    // the operands' places among the arguments
     BatchOptions options;                   // for Input; names point into the arguments
     char message[CALL_MESSAGE_ROOM];        // for Wrong, NUL-terminated
 };

@@ -11,8 +11,12 @@ function bindZembrik(core, decodeAscii) {
     const INPUT = core.input();
     const OUTPUT = core.output();
     const MESSAGES = core.messages();
+    const ARGUMENTS = core.arguments();
+    const ARGUMENTS_ROOM = core.arguments_room();
     const encoder = new TextEncoder();
     const ascii = new TextDecoder('latin1');
+    // Messages may quote a field's name, in UTF-8.
+    const utf8 = new TextDecoder();
     const decodeAnswers = decodeAscii ?? (bytes => ascii.decode(bytes));
     // Made at the first result line: a Node.js built without full ICU has no decoder for code
     // page 932, and the rest of the package must not need one.
@@ -86,8 +90,39 @@ function bindZembrik(core, decodeAscii) {
     function answerTexts(hours, minutes, seconds) {
         putTexts(hours, minutes, seconds);
         const length = core.answer_texts();
-        return { answer: ascii.decode(memory.subarray(OUTPUT, OUTPUT + length)), failed: core.batch_failed() !== 0 };
+        return { answer: ascii.decode(memory.subarray(OUTPUT, OUTPUT + length)), failed: core.texts_failed() !== 0 };
     }
+
+    const outputText = length => utf8.decode(memory.subarray(OUTPUT, OUTPUT + length));
+    const CALL_KINDS = ['operands', 'input', 'help', 'version', 'wrong'];
+
+    // The command line's arguments read as the command line reads them, in the module: the kind
+    // of the call, the operands' places among the arguments, what a wrong call says. A batch
+    // started with the call takes its options.
+    function readCall(args) {
+        let at = ARGUMENTS;
+        for (const argument of args) {
+            const bytes = encoder.encode(String(argument));
+            if (at + bytes.length + 1 > ARGUMENTS + ARGUMENTS_ROOM)
+                throw new RangeError(`the arguments take more than ${ARGUMENTS_ROOM} bytes`);
+            memory.set(bytes, at);
+            memory[at + bytes.length] = 0;
+            at += bytes.length + 1;
+        }
+        const kind = CALL_KINDS[core.call_read(args.length)];
+        return {
+            kind,
+            operands: kind === 'operands' ? [0, 1, 2].map(i => core.call_operand(i)) : [],
+            message: kind === 'wrong' ? outputText(core.call_message()) : null,
+        };
+    }
+
+    // The usage, the help and the line that points to it, under the command's name.
+    const commandTexts = () => ({
+        usage: outputText(core.usage_text()),
+        help: outputText(core.help_text()),
+        tryHelp: outputText(core.try_help_text()),
+    });
 
     function asBytes(input) {
         if (typeof input === 'string')
@@ -105,45 +140,65 @@ function bindZembrik(core, decodeAscii) {
     // into the module's memory, to be copied before the call returns if it is kept),
     // message(text) each message without the program's name or line end. One batch at a time:
     // the line in progress lives in the module. afterLineEnd: the bytes go on from a line end of
-    // a larger input (a piece of a file), where a byte order mark is a line's bytes.
-    function startLines(output, message, afterLineEnd = false) {
+    // a larger input (a piece of a file), where a byte order mark is a line's bytes. withCall: the
+    // batch is a table with the options of the call read last (readCall); where its header lacks
+    // a name of the fields chosen, nothing more is answered, and end() gives status 2 and what a
+    // wrong call says (wrongCall).
+    function startLines(output, message, afterLineEnd = false, withCall = false) {
         if (afterLineEnd)
             core.batch_start_after_line_end();
         else
-            core.batch_start();
+            core.batch_start(withCall ? 1 : 0);
+        let wrongCall = null;
         function drain() {
             const outputLength = core.output_length();
             if (outputLength > 0)
                 output(memory.subarray(OUTPUT, OUTPUT + outputLength));
             const messagesLength = core.messages_length();
             if (messagesLength > 0) {
-                const lines = ascii.decode(memory.subarray(MESSAGES, MESSAGES + messagesLength)).split('\n');
+                const lines = utf8.decode(memory.subarray(MESSAGES, MESSAGES + messagesLength)).split('\n');
                 lines.pop();
                 for (const line of lines)
                     message(line);
             }
             core.drain();
         }
+        // Answers what has been given, draining as often as the buffers fill.
+        function answer() {
+            for (let step; wrongCall === null && (step = core.batch_answer()) !== 0;) {
+                if (step === 2) {
+                    wrongCall = outputText(core.missing_name_message());
+                    core.drain();
+                } else {
+                    drain();
+                }
+            }
+        }
         return {
             write(bytes) {
-                for (let from = 0; from < bytes.length; from += INPUT_ROOM) {
+                for (let from = 0; from < bytes.length && wrongCall === null; from += INPUT_ROOM) {
                     const block = bytes.subarray(from, from + INPUT_ROOM);
                     memory.set(block, INPUT);
                     core.batch_give(block.length);
-                    while (core.batch_answer() !== 0)
-                        drain();
+                    answer();
                 }
             },
             // Answers what was given since the last write; written bytes are kept for the lines
             // still open.
             flush: drain,
+            // The header lacked a name: the rest need not be given.
+            get stopped() {
+                return wrongCall !== null;
+            },
             end() {
-                core.batch_end();
-                while (core.batch_answer() !== 0)
+                if (wrongCall === null) {
+                    core.batch_end();
+                    answer();
                     drain();
-                drain();
+                }
                 return {
-                    status: core.batch_failed() ? 1 : 0,
+                    status: wrongCall !== null ? 2 : core.batch_failed() ? 1 : 0,
+                    wrongCall,
                     lines: core.batch_lines(),
                     invalid: core.batch_invalid(),
                     outOfRange: core.batch_out_of_range(),
@@ -178,7 +233,8 @@ function bindZembrik(core, decodeAscii) {
         return { output: decodeAnswers(answers.subarray(0, length)), status, messages, lines: lineCount, invalid, outOfRange };
     }
 
-    return { totalMilliseconds, totalOrNull, resultText, textToNumber, answerTexts, asBytes, startLines, convertLinesAs };
+    return { totalMilliseconds, totalOrNull, resultText, textToNumber, answerTexts, asBytes, startLines, convertLinesAs,
+        readCall, commandTexts };
 }
 
 // The module's bytes from the base64 text that the page and the package carry it in.

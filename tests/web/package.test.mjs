@@ -46,13 +46,16 @@ function messageLines(stderr) {
     return lines;
 }
 
-test('the module imports nothing and stays within 24 KiB; the page within 64 KiB', () => {
+// The module holds the rules of tables (their options, fields by name, quoted line ends, rows
+// written back) and the command's usage and help: 37.5 KB at this writing, where lines alone took
+// 23.4 KB.
+test('the module imports nothing and stays within 40 KiB; the page within 88 KiB', () => {
     const bytes = readFileSync(env('ZEMBRIK_WASM'));
     const module = new WebAssembly.Module(bytes);
     assert.deepEqual(WebAssembly.Module.imports(module), []);
-    assert.ok(bytes.length <= 24 * 1024, `module ${bytes.length} bytes`);
+    assert.ok(bytes.length <= 40 * 1024, `module ${bytes.length} bytes`);
     const page = statSync(join(WEB_DIR, 'zembrik.html')).size;
-    assert.ok(page <= 64 * 1024, `page ${page} bytes`);
+    assert.ok(page <= 88 * 1024, `page ${page} bytes`);
     // The package holds the same module, as base64.
     const core = readFileSync(join(PACKAGE, 'core.js'), 'utf8');
     assert.ok(core.includes(`'${bytes.toString('base64')}'`));
