@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+using zembrik::TotalMilliseconds;
+
 // The places are put together in registers and stored in two overlapping stores, with no
 // condition on the total's length: it varies from line to line, and a branch on it would be
 // mispredicted about once a line. Places written to a buffer and read back from an offset would

@@ -9,7 +9,7 @@
 #include "conversion/duration_conversion.h"
 
 // Bytes of a field that are kept: what a box of the window holds.
-constexpr std::size_t FIELD_TEXT_LIMIT = TEXT_BUFFER_SIZE - 1;
+constexpr std::size_t FIELD_TEXT_LIMIT = zembrik::TEXT_BUFFER_SIZE - 1;
 
 // Which fields of a table's rows hold the duration: three (hours, minutes and seconds) or one in
 // the H:M:S form, by number from 1. A field given by name has number 0 until the header row names
@@ -36,12 +36,12 @@ struct FieldTracker {
     // Slots 1 to 3 hold the first three fields, NUL-terminated when done. Slot 0 takes the
     // spaces before a line's first field and slot 4 every field after the third, so that each
     // byte has a place to go without a test of which field it is in.
-    char text[5][TEXT_BUFFER_SIZE];
+    char text[5][zembrik::TEXT_BUFFER_SIZE];
     // The first field once more, cut at its colons, each part as a box would hold it: a line of
     // that one field may be a spreadsheet's H:M:S. Slot 3 takes every part after the third.
     std::uint64_t colons;
     std::size_t partLength;
-    char part[4][TEXT_BUFFER_SIZE];
+    char part[4][zembrik::TEXT_BUFFER_SIZE];
 };
 
 // Where a comma-separated field stands after its last byte.

@@ -20,6 +20,8 @@
 #include <unistd.h>
 #endif
 
+using zembrik::TEXT_BUFFER_SIZE;
+
 // Each system's own line end, as its other console tools write it.
 #ifdef _WIN32
 static const char LINE_END[] = "\r\n";

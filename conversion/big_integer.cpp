@@ -9,6 +9,8 @@
 #include "conversion/powers_of_five.h"
 #include "conversion/wide_integer.h"
 
+namespace zembrik {
+
 namespace {
 
 constexpr int LimbsFor(int bits)
@@ -180,3 +182,5 @@ ExtendedValue ScaleDecimalExactly(bool negative, std::uint64_t m, int power)
         return ScaleUpExactly(negative, m, power);
     return ScaleDownExactly(negative, m, -power);
 }
+
+}   // namespace zembrik

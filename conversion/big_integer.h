@@ -7,6 +7,8 @@
 
 #include "conversion/extended_format.h"
 
+namespace zembrik {
+
 // Past these powers the double is decided without arithmetic: with 1 <= m < 10^19,
 // m × 10^310 > 2^1024 is an infinity, and m × 10^-344 < 10^-325 < 2^-1076 is below half the
 // smallest subnormal even after rounding to 64 bits, so it becomes zero.
@@ -17,3 +19,5 @@ constexpr int UNDERFLOW_POWER = -344;
 // product or quotient, for m != 0 and UNDERFLOW_POWER <= power <= OVERFLOW_POWER: the big
 // integers are sized for that range and no further, and builds with assertions check it.
 ExtendedValue ScaleDecimalExactly(bool negative, std::uint64_t m, int power);
+
+}   // namespace zembrik

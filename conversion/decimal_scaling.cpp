@@ -7,6 +7,8 @@
 
 #include "conversion/big_integer.h"
 
+namespace zembrik {
+
 namespace {
 
 // The table serves every power strictly between the underflow and the overflow powers: the first
@@ -82,3 +84,5 @@ ExtendedValue ScaleByLargePowerOfTen(bool negative, std::uint64_t m, std::int64_
         return result;
     return ScaleDecimalExactly(negative, m, static_cast<int>(power));
 }
+
+}   // namespace zembrik

@@ -8,24 +8,11 @@
 
 #include "conversion/big_integer.h"
 #include "conversion/extended_value.h"
+#include "conversion/inlining.h"
 #include "conversion/powers_of_five.h"
 #include "conversion/wide_integer.h"
 
-// The reader, and the reciprocal's step that the total shares with it, go in place into each entry
-// point even in a plain -O2 build, whose inliner would rather call them: there, scripts/bench
-// counted 164 instructions for a typed text with the reader called and 141 with it in place, and
-// 160 with the reciprocal's step called. Each has one call site in each entry point, but for the
-// total's hours and minutes, whose rare texts share one copy out of place.
-#if defined(__GNUC__)
-#define ZEMBRIK_IN_PLACE [[gnu::always_inline]] inline
-#define ZEMBRIK_OUT_OF_PLACE [[gnu::noinline]]
-#elif defined(_MSC_VER)
-#define ZEMBRIK_IN_PLACE __forceinline
-#define ZEMBRIK_OUT_OF_PLACE __declspec(noinline)
-#else
-#define ZEMBRIK_IN_PLACE inline
-#define ZEMBRIK_OUT_OF_PLACE
-#endif
+namespace zembrik {
 
 // 0 <= power <= 27: m × 5^power is exact in 128 bits, and the 2^power goes into the exponent.
 inline ExtendedValue MultiplyBySmallPowerOfTen(bool negative, std::uint64_t m, int power)
@@ -103,3 +90,5 @@ inline ExtendedValue ScaleDecimal(bool negative, std::uint64_t m, std::int64_t p
 // The table's step alone, for UNDERFLOW_POWER < power < OVERFLOW_POWER: true with the result, or
 // false where the table's 128 bits cannot decide the rounding (then the exact form must).
 bool ScaleDecimalWithTable(bool negative, std::uint64_t m, int power, ExtendedValue* result);
+
+}   // namespace zembrik

@@ -1,11 +1,13 @@
 // The core's interface in doubles: TextToNumber, a double's exact value, and truncation with
 // saturation. The program itself calls none of them, so they have a file of their own that the
 // linker leaves out of it; the tests and other callers have them all the same.
-#include "conversion/double_interface.h"
-
 #include "conversion/duration_conversion.h"
+
+#include "conversion/double_format.h"
 #include "conversion/extended_value.h"
 #include "conversion/number_reading.h"
+
+namespace zembrik {
 
 double TextToNumber(const char* text)
 {
@@ -33,3 +35,5 @@ std::int32_t TruncateToInt32(ExtendedValue x)
         return 0;
     return TruncateToInt32IfInRange(x).value_or(x.negative ? INT32_MIN : INT32_MAX);
 }
+
+}   // namespace zembrik

@@ -9,8 +9,11 @@
 #include <cstring>
 
 #include "conversion/extended_value.h"
+#include "conversion/inlining.h"
 #include "conversion/number_reading.h"
 #include "conversion/wide_integer.h"
+
+namespace zembrik {
 
 namespace {
 
@@ -185,3 +188,5 @@ void FormatResultText(std::optional<std::int32_t> total, char* buffer)
         *out++ = digits[--count];
     std::memcpy(out, MILLISECONDS_SUFFIX, sizeof MILLISECONDS_SUFFIX);
 }
+
+}   // namespace zembrik

@@ -5,7 +5,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "conversion/extended_format.h"
+namespace zembrik {
+
+// A value in the extended format (conversion/extended_format.h).
+struct ExtendedValue;
+
 
 // Size of every text buffer of the program (the boxes' texts and the result line).
 constexpr int TEXT_BUFFER_SIZE = 255;
@@ -14,9 +18,6 @@ constexpr int TEXT_BUFFER_SIZE = 255;
 // rounded once to a 64-bit significand and then to double, nearest-even both times.
 // A text that holds no number gives +0.
 double TextToNumber(const char* text);
-
-// The double's value, exactly.
-ExtendedValue ExtendedFromDouble(double value);
 
 // The value truncated toward zero. Outside the int32 range it saturates, and NaN gives 0.
 std::int32_t TruncateToInt32(ExtendedValue x);
@@ -28,3 +29,5 @@ std::optional<std::int32_t> TotalMilliseconds(const char* hoursText, const char*
 // Writes the result line for a total into buffer (TEXT_BUFFER_SIZE bytes):
 // "=%dミリ秒", or "=範囲外" for nullopt, as code page 932 bytes.
 void FormatResultText(std::optional<std::int32_t> total, char* buffer);
+
+}   // namespace zembrik

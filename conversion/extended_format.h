@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace zembrik {
+
 // A value in the extended format: (-1)^negative × significand × 2^exponent, with a 64-bit
 // significand whose top bit is set for every finite non-zero value. The exponent is not bounded
 // as the x87 type's is; every value that this program forms lies well inside that type's range.
@@ -14,3 +16,5 @@ struct ExtendedValue {
     Kind kind = Kind::Finite;
     bool negative = false;
 };
+
+}   // namespace zembrik

@@ -10,6 +10,8 @@
 #include "conversion/extended_format.h"
 #include "conversion/wide_integer.h"
 
+namespace zembrik {
+
 // The significand bits of the extended format and of double, and the bits of an extended
 // significand that a double does not keep.
 constexpr int EXTENDED_BITS = 64;
@@ -164,3 +166,5 @@ inline std::optional<std::int32_t> TruncateToInt32IfInRange(ExtendedValue x)
         return std::nullopt;
     return static_cast<std::int32_t>(x.negative ? 0 - magnitude : magnitude);
 }
+
+}   // namespace zembrik

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace zembrik {
+
 Mantissa LongMantissa(const unsigned char* p, const unsigned char* end)
 {
     while (*p == '0')
@@ -28,3 +30,5 @@ Mantissa LongMantissa(const unsigned char* p, const unsigned char* end)
     }
     return {m, power};
 }
+
+}   // namespace zembrik

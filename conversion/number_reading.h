@@ -5,6 +5,9 @@
 
 #include "conversion/decimal_scaling.h"
 #include "conversion/extended_value.h"
+#include "conversion/inlining.h"
+
+namespace zembrik {
 
 // 19 digits always fit in 64 bits (10^19 - 1 < 2^64).
 constexpr int SIGNIFICANT_DIGITS = 19;
@@ -142,3 +145,5 @@ ZEMBRIK_IN_PLACE ExtendedValue ReadExtended(const char* text)
 {
     return ExtendedFromDecimal(ReadDecimal(text));
 }
+
+}   // namespace zembrik

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+namespace zembrik {
+
 // 5^27 < 2^63: up to 10^27 = 5^27 × 2^27 every power of ten is exact in a 64-bit significand.
 constexpr int EXACT_POWER_LIMIT = 27;
 
@@ -94,3 +96,5 @@ inline constexpr PowerOfFive RECIPROCALS_OF_FIVE[] = {
     {0xC612062576589DDA, 0x95364AFE032A819E},   // 5^-26, rounded up
     {0x9E74D1B791E07E48, 0x775EA264CF55347E},   // 5^-27, rounded up
 };
+
+}   // namespace zembrik

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace zembrik {
+
 struct U128 {
     std::uint64_t hi;
     std::uint64_t lo;
@@ -50,3 +52,5 @@ inline U128 Add(U128 a, U128 b)
     std::uint64_t lo = a.lo + b.lo;
     return {a.hi + b.hi + (lo < a.lo), lo};
 }
+
+}   // namespace zembrik

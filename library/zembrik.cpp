@@ -6,6 +6,10 @@
 #include "conversion/duration_conversion.h"
 #include "zembrik_version.h"
 
+using zembrik::TEXT_BUFFER_SIZE;
+using zembrik::TextToNumber;
+using zembrik::TotalMilliseconds;
+
 namespace {
 
 // What a box holds: the first TEXT_BUFFER_SIZE - 1 bytes of a text, up to a NUL among them.

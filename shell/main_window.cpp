@@ -3,6 +3,10 @@
 
 #include "shell/startup.h"
 
+using zembrik::FormatResultText;
+using zembrik::TEXT_BUFFER_SIZE;
+using zembrik::TotalMilliseconds;
+
 // Zero-filled, the four buffers take no room in the program's file; WM_CREATE gives them their
 // first texts, "0" and "=0ミリ秒", before anything reads them.
 char HoursText[TEXT_BUFFER_SIZE];

@@ -11,10 +11,10 @@ constexpr int ID_SECONDS_EDIT = 3;
 constexpr int ID_CALC_BUTTON = 4;
 
 // The boxes' texts as last read (each "0" at start) and the painted result line.
-extern char HoursText[TEXT_BUFFER_SIZE];
-extern char MinutesText[TEXT_BUFFER_SIZE];
-extern char SecondsText[TEXT_BUFFER_SIZE];
-extern char ResultText[TEXT_BUFFER_SIZE];
+extern char HoursText[zembrik::TEXT_BUFFER_SIZE];
+extern char MinutesText[zembrik::TEXT_BUFFER_SIZE];
+extern char SecondsText[zembrik::TEXT_BUFFER_SIZE];
+extern char ResultText[zembrik::TEXT_BUFFER_SIZE];
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

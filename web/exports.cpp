@@ -12,6 +12,11 @@
 #include "batch/line_splitter.h"
 #include "conversion/duration_conversion.h"
 
+using zembrik::FormatResultText;
+using zembrik::TEXT_BUFFER_SIZE;
+using zembrik::TextToNumber;
+using zembrik::TotalMilliseconds;
+
 #define EXPORT(name) extern "C" __attribute__((export_name(name)))
 
 namespace {

@@ -13,6 +13,8 @@
 #include "conversion/duration_conversion.h"
 #include "corpus.h"
 
+using namespace zembrik;
+
 namespace {
 
 void CountCalls(benchmark::State& state, std::size_t callsPerIteration)

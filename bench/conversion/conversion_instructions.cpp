@@ -14,6 +14,8 @@
 #include "conversion/duration_conversion.h"
 #include "corpus.h"
 
+using namespace zembrik;
+
 namespace {
 
 constexpr int RUNS = 1000;

@@ -20,6 +20,8 @@
 #include "conversion/duration_conversion.h"
 #include "reference/differential.h"
 
+using namespace zembrik;
+
 namespace {
 
 #ifdef _WIN32

@@ -14,6 +14,8 @@
 #include "shell/typed_durations.h"
 #include "shell/window_checks.h"
 
+using namespace zembrik;
+
 namespace {
 
 struct Run {

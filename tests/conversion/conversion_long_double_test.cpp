@@ -19,6 +19,8 @@
 #include "reference/differential.h"
 #include "x87_control.h"
 
+using namespace zembrik;
+
 namespace {
 
 const long INPUTS = InputCount(1000000);

@@ -18,6 +18,8 @@
 #include "reference/differential.h"
 #include "reference/mpfr_binary.h"
 
+using namespace zembrik;
+
 namespace {
 
 std::string ReadingText(const DecimalReading& reading)

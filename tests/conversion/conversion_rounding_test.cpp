@@ -9,9 +9,11 @@
 
 #include <mpfr.h>
 
-#include "conversion/double_interface.h"
+#include "conversion/double_format.h"
 #include "conversion/extended_value.h"
 #include "reference/mpfr_binary.h"
+
+using namespace zembrik;
 
 namespace {
 

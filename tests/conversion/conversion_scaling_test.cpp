@@ -11,6 +11,8 @@
 #include "conversion/decimal_scaling.h"
 #include "conversion/wide_integer.h"
 
+using namespace zembrik;
+
 namespace {
 
 bool Same(const ExtendedValue& a, const ExtendedValue& b)

@@ -9,8 +9,11 @@
 #include <optional>
 #include <string>
 
+#include "conversion/double_format.h"
 #include "conversion/duration_conversion.h"
 #include "conversion/extended_value.h"
+
+using namespace zembrik;
 
 namespace {
 

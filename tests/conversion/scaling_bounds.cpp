@@ -9,6 +9,8 @@
 
 #include "conversion/big_integer.h"
 
+using namespace zembrik;
+
 namespace {
 
 extern "C" void EndAfterAssertion(int)

@@ -11,6 +11,8 @@
 #include "reference/conversion_reference.h"
 #include "reference/differential.h"
 
+using namespace zembrik;
+
 namespace {
 
 // The sign and payload of a NaN are no part of the reading rule; every other value must match

@@ -16,6 +16,8 @@
 #include "reference/conversion_reference.h"
 #include "reference/differential.h"
 
+using namespace zembrik;
+
 namespace {
 
 // The bytes of the input from *offset up to the next NUL or the end, as a heap copy of exactly

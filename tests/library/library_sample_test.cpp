@@ -27,6 +27,8 @@
 #include "reference/differential.h"
 #include "zembrik.h"
 
+using namespace zembrik;
+
 namespace {
 
 struct Sample {

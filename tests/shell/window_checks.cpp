@@ -11,6 +11,8 @@
 #include "design.h"
 #include "pixels.h"
 
+using namespace zembrik;
+
 std::string WindowText(HWND window)
 {
     char text[512] = "";

@@ -10,6 +10,8 @@
 #include "shell/main_window.h"
 #include "shell/startup.h"
 
+using namespace zembrik;
+
 namespace {
 
 // One main window for the whole run: a class is registered once per process (by the first case,

@@ -17,6 +17,8 @@
 #include "shell/pixels.h"
 #include "shell/window_checks.h"
 
+using namespace zembrik;
+
 namespace {
 
 struct Texts {

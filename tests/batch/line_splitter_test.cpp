@@ -1,6 +1,6 @@
-// The command-line program's line splitter on its own: one table of inputs and the lines and
-// fields each must give, in every mode (spaces, tabs, commas and quotes), and the same answers
-// whatever the blocks the input comes in.
+// The line splitter on its own: one table of inputs and the lines and fields each must give, in
+// every mode (spaces, tabs, commas and quotes), and the same answers whatever the blocks the input
+// comes in.
 #include <doctest/doctest.h>
 
 #include <cstdint>

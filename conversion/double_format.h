@@ -1,10 +1,13 @@
-// The double's bits from a value in the extended format: what TextToNumber returns.
+// A double's bits and a value in the extended format, both ways: TextToNumber returns the one,
+// and the tests take a double's exact value by the other.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 
 #include "conversion/extended_value.h"
+
+namespace zembrik {
 
 // The fields of a double's bits: the sign at the top, the biased exponent below it, and the
 // significand without its leading bit at the bottom.
@@ -32,3 +35,8 @@ inline double ExtendedToDouble(ExtendedValue x)
         return std::bit_cast<double>(sign | DOUBLE_INFINITY_BITS);
     return std::bit_cast<double>(sign | ((field << DOUBLE_STORED_BITS) + rounded.kept));
 }
+
+// The double's value, exactly.
+ExtendedValue ExtendedFromDouble(double value);
+
+}   // namespace zembrik
