@@ -69,6 +69,18 @@ char TableSeparatorByte(TableSeparator separator)
 // Writes what is still to be written of a row, as far as room allows; true once all is written.
 bool WritePending(BatchAnswers& answers, AnswerRoom& room)
 {
+    if ((answers.lines != 0 || answers.heldReleased) && answers.heldWritten != answers.heldLength) {
+        std::size_t left = answers.heldLength - answers.heldWritten;
+        std::size_t free = room.outputSize - room.outputLength;
+        std::size_t length = left < free ? left : free;
+        std::memcpy(room.output + room.outputLength, answers.held + answers.heldWritten, length);
+        room.outputLength += length;
+        answers.heldWritten += length;
+        if (answers.heldWritten != answers.heldLength)
+            return false;
+        answers.heldWritten = 0;
+        answers.heldLength = 0;
+    }
     if (answers.owedCarriageReturn) {
         if (room.outputLength == room.outputSize)
             return false;
@@ -78,9 +90,11 @@ bool WritePending(BatchAnswers& answers, AnswerRoom& room)
     auto left = static_cast<std::size_t>(answers.pendingTo - answers.pendingFrom);
     std::size_t free = room.outputSize - room.outputLength;
     std::size_t length = left < free ? left : free;
-    std::memcpy(room.output + room.outputLength, answers.pendingFrom, length);
-    room.outputLength += length;
-    answers.pendingFrom += length;
+    if (length != 0) {
+        std::memcpy(room.output + room.outputLength, answers.pendingFrom, length);
+        room.outputLength += length;
+        answers.pendingFrom += length;
+    }
     if (answers.pendingFrom != answers.pendingTo || room.outputSize - room.outputLength < answers.tailLength)
         return false;
     std::memcpy(room.output + room.outputLength, answers.tail, answers.tailLength);
@@ -112,6 +126,24 @@ void AppendRow(BatchAnswers& answers, AnswerKind kind, const char* answer, std::
     if (splitter.lineEnd != 0)
         *tail++ = '\n';
     answers.tailLength = static_cast<std::size_t>(tail - answers.tail);
+}
+
+// The bytes of a block that ends before the first row does (a byte order mark, the header) are
+// kept back while they fit.
+void HoldFirstRow(BatchAnswers& answers)
+{
+    auto length = static_cast<std::size_t>(answers.pendingTo - answers.pendingFrom);
+    if (answers.heldLength + 1 + length > HEADER_HOLD) {
+        answers.heldReleased = true;   // written before this block's bytes
+        return;
+    }
+    if (answers.owedCarriageReturn)
+        answers.held[answers.heldLength++] = '\r';
+    answers.owedCarriageReturn = false;
+    if (length != 0)
+        std::memcpy(answers.held + answers.heldLength, answers.pendingFrom, length);
+    answers.heldLength += length;
+    answers.pendingFrom = answers.pendingTo;
 }
 
 }   // namespace
@@ -147,6 +179,9 @@ void StartAnswers(BatchAnswers& answers, const BatchOptions& options, const char
     answers.pendingFrom = nullptr;
     answers.pendingTo = nullptr;
     answers.tailLength = 0;
+    answers.heldLength = 0;
+    answers.heldWritten = 0;
+    answers.heldReleased = false;
 }
 
 void GiveAnswers(BatchAnswers& answers, const char* block, std::size_t length)
@@ -182,8 +217,11 @@ BatchStep AnswerLines(BatchAnswers& answers, AnswerRoom& room)
             answers.owedCarriageReturn = answers.heldCarriageReturn && InLine(splitter);
             answers.heldCarriageReturn = splitter.pendingCarriageReturn;
             answers.pendingFrom = answers.written;
-            answers.pendingTo = InLine(splitter) ? splitter.end - splitter.pendingCarriageReturn : answers.written;
+            bool held = answers.lines == 0;
+            answers.pendingTo = held || InLine(splitter) ? splitter.end - splitter.pendingCarriageReturn : answers.written;
             answers.written = splitter.end;
+            if (held)
+                HoldFirstRow(answers);
             continue;
         }
         ++answers.lines;

@@ -32,6 +32,8 @@ struct AnswerRoom {
 // which nothing has been written (WriteMissingName says it).
 enum class BatchStep : std::uint8_t { NeedInput, Drain, MissingName };
 
+constexpr std::size_t HEADER_HOLD = 4096;
+
 struct BatchAnswers {
     LineSplitter splitter;
     BatchOptions options;
@@ -50,6 +52,12 @@ struct BatchAnswers {
     const char* pendingTo;
     char tail[LINE_ANSWER_ROOM + 4];
     std::size_t tailLength;
+    // The bytes of the first row from earlier blocks, held until it is answered, so that a header
+    // that lacks a name has nothing written and a byte order mark alone gives nothing; a longer
+    // first row is written as it comes.
+    char held[HEADER_HOLD];
+    std::size_t heldLength, heldWritten;
+    bool heldReleased;                      // the first row outgrew the room: written as it comes
 };
 
 // A new batch, with the options read from the call and the line end written after each answer
