@@ -61,7 +61,8 @@ struct BatchAnswers {
 };
 
 // A new batch, with the options read from the call and the line end written after each answer
-// (the row's own with --append); afterLineEnd: the input goes on from a line end of a larger one.
+// (the row's own with --append), "\n" or "\r\n"; afterLineEnd: the input goes on from a line end
+// of a larger one.
 void StartAnswers(BatchAnswers& answers, const BatchOptions& options, const char* lineEnd, bool afterLineEnd);
 
 // The next block, which must stay in place until AnswerLines returns NeedInput.

@@ -15,8 +15,9 @@ function bindZembrik(core, decodeAscii) {
     const ARGUMENTS_ROOM = core.arguments_room();
     const encoder = new TextEncoder();
     const ascii = new TextDecoder('latin1');
-    // Messages may quote a field's name, in UTF-8.
-    const utf8 = new TextDecoder();
+    // Messages may quote a field's name, and rows written back hold the input's bytes, in UTF-8;
+    // a byte order mark there is the input's own.
+    const utf8 = new TextDecoder('utf-8', { ignoreBOM: true });
     const decodeAnswers = decodeAscii ?? (bytes => ascii.decode(bytes));
     // Made at the first result line: a Node.js built without full ICU has no decoder for code
     // page 932, and the rest of the package must not need one.
@@ -212,9 +213,39 @@ function bindZembrik(core, decodeAscii) {
     // The run is kept for the next batch, so that its pages are not made afresh each time.
     let answers = new Uint8Array(1 << 16);
 
-    // The whole batch at once; the messages carry the name given.
-    function convertLinesAs(name, input) {
+    const kindOf = value => value === null ? 'null' : Array.isArray(value) ? 'array' : typeof value;
+
+    // A table's options ({ fields, header, append }) as the command line's arguments, which the
+    // module reads as the command line's.
+    function tableArguments(options) {
+        if (options === null || typeof options !== 'object')
+            throw new TypeError(`options must be an object, not ${kindOf(options)}`);
+        const { fields, header, append } = options;
+        const args = [];
+        if (header)
+            args.push('--header');
+        if (append)
+            args.push('--append');
+        if (fields !== undefined) {
+            const list = Array.isArray(fields) ? fields.join(',') : fields;
+            if (typeof list !== 'string' && typeof list !== 'number')
+                throw new TypeError(`fields must be a list of names or numbers, not ${kindOf(fields)}`);
+            args.push(`--fields=${list}`);
+        }
+        return args;
+    }
+
+    // The whole batch at once; the messages carry the name given. options: a table's, as
+    // tableArguments takes them.
+    function convertLinesAs(name, input, options = {}) {
+        const args = tableArguments(options);
         const bytes = asBytes(input);
+        const table = args.length !== 0;
+        if (table) {
+            const call = readCall(args);
+            if (call.kind === 'wrong')
+                return { output: '', status: 2, messages: [`${name}: ${call.message}`], lines: 0, invalid: 0, outOfRange: 0 };
+        }
         if (answers.length < bytes.length + INPUT_ROOM)
             answers = new Uint8Array(bytes.length + INPUT_ROOM);
         let length = 0;
@@ -227,10 +258,15 @@ function bindZembrik(core, decodeAscii) {
             }
             answers.set(piece, length);
             length += piece.length;
-        }, text => messages.push(`${name}: ${text}`));
+        }, text => messages.push(`${name}: ${text}`), false, table);
         lines.write(bytes);
-        const { status, lines: lineCount, invalid, outOfRange } = lines.end();
-        return { output: decodeAnswers(answers.subarray(0, length)), status, messages, lines: lineCount, invalid, outOfRange };
+        const { status, lines: lineCount, invalid, outOfRange, wrongCall } = lines.end();
+        if (status === 2)
+            return { output: '', status, messages: [`${name}: ${wrongCall}`], lines: 0, invalid: 0, outOfRange: 0 };
+        // Rows written back hold the input's own bytes, as UTF-8; answers alone are ASCII.
+        const run = answers.subarray(0, length);
+        const output = options.append ? utf8.decode(run) : decodeAnswers(run);
+        return { output, status, messages, lines: lineCount, invalid, outOfRange };
     }
 
     return { totalMilliseconds, totalOrNull, resultText, textToNumber, answerTexts, asBytes, startLines, convertLinesAs,

@@ -248,6 +248,42 @@ test('convertLines of a string takes its UTF-8 bytes', () => {
     assert.deepEqual(Object.keys(got).sort(), ['messages', 'output', 'status']);
 });
 
+test("convertLines takes a table's options and gives zembrik-cli's answers, messages and status for them", () => {
+    const table = '\ufeffname,hours,minutes,seconds,note\r\nÅsa,1,0,0.7,"first, fast"\r\n"two\r\nlines",0,1,0.7,x\r\n' +
+        'Bob,2\r\n\r\nEve,600,0,0,"a ""q"""\r\n1 0 0.7';
+    const cases = [
+        [{ header: true, fields: ['hours', 'minutes', 'seconds'], append: true }, ['--header', '--fields=hours,minutes,seconds', '--append']],
+        [{ header: true, fields: 'hours,minutes,seconds' }, ['--header', '--fields=hours,minutes,seconds']],
+        [{ fields: [2, 3, 4], append: true }, ['--fields=2,3,4', '--append']],
+        [{ fields: 3, append: true }, ['--fields=3', '--append']],
+        [{ append: true }, ['--append']],
+        [{ header: true, append: false }, ['--header']],
+        [{}, []],
+        [{ header: true, fields: ['hours', 'mins', 'seconds'] }, ['--header', '--fields=hours,mins,seconds']],
+        [{ fields: [1, 2] }, ['--fields=1,2']],
+        [{ fields: [0, 1, 2] }, ['--fields=0,1,2']],
+        [{ fields: ['hours', 'minutes', 'seconds'] }, ['--fields=hours,minutes,seconds']],
+    ];
+    for (const [options, args] of cases) {
+        const what = args.join(' ') || 'no options';
+        for (const input of [table, Buffer.from(table, 'utf8')]) {
+            const expected = native(Buffer.from(table, 'utf8'), args);
+            const got = convertLines(input, options);
+            assert.equal(got.status, expected.status, what);
+            if (expected.status === 2) {
+                assert.equal(got.output, '', what);
+                assert.deepEqual(got.messages, [messageLines(expected.stderr)[0]], what);
+            } else {
+                assert.equal(got.output, expected.stdout.toString('utf8'), what);
+                assert.deepEqual(got.messages, messageLines(expected.stderr), what);
+            }
+        }
+    }
+    assert.throws(() => convertLines('', 'header'), { name: 'TypeError', message: 'options must be an object, not string' });
+    assert.throws(() => convertLines('', { fields: {} }), { name: 'TypeError', message: 'fields must be a list of names or numbers, not object' });
+    assert.throws(() => convertLines('', null), { name: 'TypeError', message: 'options must be an object, not null' });
+});
+
 test("the package's command: its help, usage and version are zembrik-cli's under its own name", () => {
     for (const args of [['--help'], ['-h'], ['--version'], ['1'], ['1', '0'], ['1', '0', '0', '0']]) {
         const expected = native(Buffer.alloc(0), args);
@@ -310,7 +346,9 @@ test('the declarations: TypeScript takes the API as documented, and refuses what
         "const value: number = textToNumber(0.7);",
         "const lines: ConvertedLines = convertLines(new Uint8Array([49, 10]));",
         "const fromBuffer: ConvertedLines = convertLines(new ArrayBuffer(0));",
-        "const status: 0 | 1 = lines.status;",
+        "const status: 0 | 1 | 2 = lines.status;",
+        "const table: ConvertedLines = convertLines('h,m,s\\n', { header: true, fields: ['h', 'm', 3], append: true });",
+        "const byList: ConvertedLines = convertLines('', { fields: '3,4,5' });",
         "const messages: string[] = lines.messages;",
         "const output: string = fromBuffer.output;",
         "const box: DurationText = 'x';",
@@ -320,7 +358,11 @@ test('the declarations: TypeScript takes the API as documented, and refuses what
         "resultText('1', '0');",
         '// @ts-expect-error no numbers as input',
         'convertLines(7);',
-        'export { total, text, value, status, messages, output, box };',
+        '// @ts-expect-error an option that is not one',
+        "convertLines('', { headers: true });",
+        '// @ts-expect-error fields are names or numbers',
+        "convertLines('', { fields: [true] });",
+        'export { total, text, value, status, messages, output, box, table, byList };',
         '',
     ].join('\n'));
     const checked = spawnSync(process.execPath, [join(TOOLS, 'typescript', 'bin', 'tsc'), '--strict', '--noEmit',

@@ -15,13 +15,37 @@ export function resultText(hours: DurationText, minutes: DurationText, seconds: 
 export function textToNumber(text: DurationText): number;
 
 export interface ConvertedLines {
-    /** What zembrik-cli writes to standard output for the same bytes, every line ended with LF. */
+    /**
+     * What zembrik-cli writes to standard output for the same bytes and options: every answer
+     * ended with LF, or with `append` each row as it came (its own line end) with its answer added.
+     */
     output: string;
-    /** 0 when every line gave a total or was blank, 1 when one gave out-of-range or invalid. */
-    status: 0 | 1;
+    /**
+     * 0 when every line gave a total or was blank, 1 when one gave out-of-range or invalid, 2 for
+     * options that are wrong or a header that lacks a name of `fields` (then nothing is answered).
+     */
+    status: 0 | 1 | 2;
     /** The lines of standard error, without their line ends: "zembrik: line 4: 2 fields, expected 3". */
     messages: string[];
 }
 
-/** Every line of the input (a string is taken as UTF-8), answered as zembrik-cli answers it. */
-export function convertLines(input: string | ArrayBuffer | ArrayBufferView): ConvertedLines;
+/** The input as one table, as zembrik-cli's --header, --fields=LIST and --append read it. */
+export interface TableOptions {
+    /** The first row names the fields; its answer is "milliseconds". */
+    header?: boolean;
+    /**
+     * Where the duration is: three fields (hours, minutes, seconds) or one in the H:M:S form, by
+     * number from 1 or, with `header`, by name: `['hours', 'minutes', 'seconds']`, `[3, 4, 5]`,
+     * `'duration'`, or the list as one text, `'3,4,5'`.
+     */
+    fields?: ReadonlyArray<string | number> | string | number;
+    /** Each row as it came, with its answer as one more field. */
+    append?: boolean;
+}
+
+/**
+ * Every line of the input (a string is taken as UTF-8), answered as zembrik-cli answers it; with
+ * options, as one table.
+ * @throws {TypeError} for options that are not an object, or fields of another type.
+ */
+export function convertLines(input: string | ArrayBuffer | ArrayBufferView, options?: TableOptions): ConvertedLines;

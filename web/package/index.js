@@ -14,7 +14,7 @@ export function textToNumber(text) {
     return core.textToNumber(text);
 }
 
-export function convertLines(input) {
-    const { output, status, messages } = core.convertLinesAs('zembrik', input);
+export function convertLines(input, options) {
+    const { output, status, messages } = core.convertLinesAs('zembrik', input, options);
     return { output, status, messages };
 }
