@@ -25,17 +25,32 @@ function bindZembrik(core, decodeAscii) {
     // The memory never grows (the module allocates nothing), so one view serves every call.
     const memory = new Uint8Array(core.memory.buffer);
 
+    // What an error says of a value: a number or a short text as it is, anything else by its kind.
+    function shown(value) {
+        if (typeof value === 'string')
+            return JSON.stringify(value.length > 40 ? `${value.slice(0, 40)}…` : value);
+        if (typeof value === 'bigint')
+            return `${value}n`;
+        if (typeof value === 'symbol' || typeof value === 'number' || typeof value === 'boolean' || value == null)
+            return String(value);
+        const kind = typeof value === 'function' ? 'function' : Object.prototype.toString.call(value).slice(8, -1);
+        return `${/^[AEIOU]/i.test(kind) ? 'an' : 'a'} ${kind}`;
+    }
+
     // A box's text: the first 254 bytes of the UTF-8 form, NUL-terminated. A typed duration is
-    // ASCII and goes in char by char; anything else is encoded whole and cut, even inside a
-    // character, as the box cuts its bytes.
+    // ASCII and goes in char by char; anything else is encoded as far as the box reads it and
+    // cut, even inside a character, as the box cuts its bytes. A number that is not finite is a
+    // caller's fault (a failed parseFloat) that its text, which holds no number, would hide as 0.
     function putText(slot, value, name) {
         let text;
         if (typeof value === 'string')
             text = value;
-        else if (typeof value === 'number')
+        else if (typeof value === 'number' && Number.isFinite(value))
             text = String(value);
+        else if (typeof value === 'number')
+            throw new TypeError(`${name} must be a finite number, not ${value}`);
         else
-            throw new TypeError(`${name} must be a string or a number, not ${value === null ? 'null' : typeof value}`);
+            throw new TypeError(`${name} must be a string or a number, not ${shown(value)}`);
         const at = TEXTS + slot * TEXT_SIZE;
         const length = text.length;
         let i = 0;
@@ -48,7 +63,9 @@ function bindZembrik(core, decodeAscii) {
             }
         }
         if (i < length) {
-            const bytes = encoder.encode(text).subarray(0, FIELD_LIMIT);
+            // Every UTF-16 unit takes a byte at least, so 255 units hold the 254 bytes read, and a
+            // pair of surrogates across the 254th unit stays whole.
+            const bytes = encoder.encode(text.slice(0, FIELD_LIMIT + 1)).subarray(0, FIELD_LIMIT);
             memory.set(bytes, at);
             i = bytes.length;
         }
@@ -63,15 +80,15 @@ function bindZembrik(core, decodeAscii) {
 
     function totalMilliseconds(hours, minutes, seconds) {
         putTexts(hours, minutes, seconds);
-        if (!core.total())
-            throw new RangeError('the total is out of range');
+        if (!core.total_in_range())
+            throw new RangeError(`the total of ${shown(hours)} h, ${shown(minutes)} min and ${shown(seconds)} s is out of range`);
         return core.total_value();
     }
 
     // The total, or null where the window shows out of range.
     function totalOrNull(hours, minutes, seconds) {
         putTexts(hours, minutes, seconds);
-        return core.total() ? core.total_value() : null;
+        return core.total_in_range() ? core.total_value() : null;
     }
 
     function resultText(hours, minutes, seconds) {
@@ -118,6 +135,15 @@ function bindZembrik(core, decodeAscii) {
         };
     }
 
+    // The table options of the call read last, as convertLines and the stream converter take them.
+    function callOptions() {
+        const table = core.call_table();
+        const fields = [];
+        for (let i = 0; i < table >> 2; ++i)
+            fields.push(core.call_field_number(i) || outputText(core.call_field_name(i)));
+        return { header: (table & 1) !== 0, append: (table & 2) !== 0, ...(fields.length ? { fields } : {}) };
+    }
+
     // The usage, the help and the line that points to it, under the command's name.
     const commandTexts = () => ({
         usage: outputText(core.usage_text()),
@@ -125,16 +151,26 @@ function bindZembrik(core, decodeAscii) {
         tryHelp: outputText(core.try_help_text()),
     });
 
+    // An ArrayBuffer by its internal slot, which the byteLength getter checks: one from another
+    // realm (a vm context, a frame) fails instanceof.
+    const byteLengthOf = Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength').get;
+    function isArrayBuffer(value) {
+        try {
+            byteLengthOf.call(value);
+            return true;
+        } catch {
+            return false;
+        }
+    }
+
     function asBytes(input) {
         if (typeof input === 'string')
             return encoder.encode(input);
-        if (input instanceof Uint8Array)
-            return input;
-        if (input instanceof ArrayBuffer)
-            return new Uint8Array(input);
         if (ArrayBuffer.isView(input))
             return new Uint8Array(input.buffer, input.byteOffset, input.byteLength);
-        throw new TypeError(`input must be a string, an ArrayBuffer or a typed array, not ${input === null ? 'null' : typeof input}`);
+        if (isArrayBuffer(input))
+            return new Uint8Array(input);
+        throw new TypeError(`input must be a string, an ArrayBuffer or a typed array, not ${shown(input)}`);
     }
 
     // A batch answered piece by piece: output(bytes) takes each run of answers (LF ends; a view
@@ -166,7 +202,7 @@ function bindZembrik(core, decodeAscii) {
         }
         // Answers what has been given, draining as often as the buffers fill.
         function answer() {
-            for (let step; wrongCall === null && (step = core.batch_answer()) !== 0;) {
+            for (let step; wrongCall === null && (step = core.batch_answer_until_full()) !== 0;) {
                 if (step === 2) {
                     wrongCall = outputText(core.missing_name_message());
                     core.drain();
@@ -208,10 +244,9 @@ function bindZembrik(core, decodeAscii) {
         };
     }
 
-    // A whole batch's answers gathered in one run of bytes and made a string in one go: a string
-    // for each drained piece and then a joined one would make and fill every byte's memory twice.
-    // The run is kept for the next batch, so that its pages are not made afresh each time.
-    let answers = new Uint8Array(1 << 16);
+    // The messages that a whole batch keeps: enough to show or log, where a message for every
+    // line of a large input would fill the heap; the batch's count of invalid lines tells them all.
+    const MESSAGES_KEPT = 10000;
 
     const kindOf = value => value === null ? 'null' : Array.isArray(value) ? 'array' : typeof value;
 
@@ -235,22 +270,28 @@ function bindZembrik(core, decodeAscii) {
         return args;
     }
 
-    // The whole batch at once; the messages carry the name given. options: a table's, as
-    // tableArguments takes them.
-    function convertLinesAs(name, input, options = {}) {
+    // A batch of a table's options (as tableArguments takes them), as startLines starts one; what
+    // a wrong call says where they are wrong, else null and the batch.
+    function startTable(options, output, message) {
         const args = tableArguments(options);
-        const bytes = asBytes(input);
-        const table = args.length !== 0;
-        if (table) {
+        if (args.length !== 0) {
             const call = readCall(args);
             if (call.kind === 'wrong')
-                return { output: '', status: 2, messages: [`${name}: ${call.message}`], lines: 0, invalid: 0, outOfRange: 0 };
+                return { wrongCall: call.message, lines: null };
         }
-        if (answers.length < bytes.length + INPUT_ROOM)
-            answers = new Uint8Array(bytes.length + INPUT_ROOM);
+        return { wrongCall: null, lines: startLines(output, message, false, args.length !== 0) };
+    }
+
+    // The whole batch at once; the messages carry the name given; options: a table's, as
+    // tableArguments takes them. Its answers are gathered in one run of bytes and made a string
+    // in one go: a string for each drained piece and then a joined one would make and fill every
+    // byte's memory twice. The run is the call's own, so that a large call's memory goes with it.
+    function convertLinesAs(name, input, options = {}) {
+        const bytes = asBytes(input);
+        let answers = new Uint8Array(bytes.length + INPUT_ROOM);
         let length = 0;
         const messages = [];
-        const lines = startLines(piece => {
+        const { wrongCall: wrongOptions, lines } = startTable(options, piece => {
             if (length + piece.length > answers.length) {
                 const more = new Uint8Array(2 * answers.length + piece.length);
                 more.set(answers.subarray(0, length));
@@ -258,7 +299,12 @@ function bindZembrik(core, decodeAscii) {
             }
             answers.set(piece, length);
             length += piece.length;
-        }, text => messages.push(`${name}: ${text}`), false, table);
+        }, text => {
+            if (messages.length < MESSAGES_KEPT)
+                messages.push(`${name}: ${text}`);
+        });
+        if (wrongOptions !== null)
+            return { output: '', status: 2, messages: [`${name}: ${wrongOptions}`], lines: 0, invalid: 0, outOfRange: 0 };
         lines.write(bytes);
         const { status, lines: lineCount, invalid, outOfRange, wrongCall } = lines.end();
         if (status === 2)
@@ -270,7 +316,7 @@ function bindZembrik(core, decodeAscii) {
     }
 
     return { totalMilliseconds, totalOrNull, resultText, textToNumber, answerTexts, asBytes, startLines, convertLinesAs,
-        readCall, commandTexts };
+        readCall, callOptions, commandTexts, startTable };
 }
 
 // The module's bytes from the base64 text that the page and the package carry it in.

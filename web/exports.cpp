@@ -26,7 +26,7 @@ char Texts[3][TEXT_BUFFER_SIZE];
 char ResultLine[TEXT_BUFFER_SIZE];
 
 // A batch's input arrives in blocks of at most INPUT_ROOM bytes; its answers and messages are
-// gathered in buffers that the caller drains whenever AnswerBlock says they are full. A block
+// gathered in buffers that the caller drains whenever AnswerUntilFull says they are full. A block
 // holds thousands of typed lines, so that each call into the module answers many, and the whole
 // memory stays at a few 64 KiB pages, which the module never grows.
 constexpr std::size_t INPUT_ROOM = 1 << 16;
@@ -51,8 +51,8 @@ const char* ArgumentTexts[ARGUMENTS_ROOM / 2];
 // The name that the usage and the help give: the package's command.
 const char PROGRAM_NAME[] = "zembrik";
 
-// The last total that Total found: a function returns one number, and the caller asks for this
-// one only where Total said there is a total.
+// The last total that TotalInRange found: a function returns one number, and the caller asks for
+// this one only where TotalInRange said there is a total.
 std::int32_t TotalValue;
 
 }  // namespace
@@ -72,7 +72,8 @@ EXPORT("text_to_number") double TextToNumberOfFirstText()
     return TextToNumber(Texts[0]);
 }
 
-EXPORT("total") std::int32_t Total()
+// Finds the total of the three texts for total_value; returns whether it is in range.
+EXPORT("total_in_range") std::int32_t TotalInRange()
 {
     std::optional<std::int32_t> total = TotalMilliseconds(Texts[0], Texts[1], Texts[2]);
     TotalValue = total.value_or(0);
@@ -138,6 +139,27 @@ EXPORT("call_read") std::int32_t CallRead(std::int32_t count)
 EXPORT("call_operand") std::int32_t CallOperand(std::int32_t which)
 {
     return LastCall.operandIndex[which];
+}
+
+// The table options of the call read last, for a batch in another instance of the module: whether
+// it has --header and --append, its count of fields, and each field's number (0 for a name).
+EXPORT("call_table") std::int32_t CallTable()
+{
+    const BatchOptions& options = LastCall.options;
+    return options.header | options.append << 1 | static_cast<std::int32_t>(options.fields.count) << 2;
+}
+
+EXPORT("call_field_number") double CallFieldNumber(std::int32_t which)
+{
+    return static_cast<double>(LastCall.options.fields.number[which]);
+}
+
+// A field's name, written to Output; returns its length.
+EXPORT("call_field_name") std::int32_t CallFieldName(std::int32_t which)
+{
+    const FieldChoice& fields = LastCall.options.fields;
+    std::memcpy(Output, fields.name[which], fields.nameLength[which]);
+    return static_cast<std::int32_t>(fields.nameLength[which]);
 }
 
 // Texts of the command, written to Output; each returns its length: what a wrong call says,
@@ -232,7 +254,7 @@ EXPORT("batch_start_after_line_end") void BatchStartAfterLineEnd()
     StartBuffers();
 }
 
-// The next block, already copied to Input: its bytes stay there until AnswerBlock returns 0.
+// The next block, already copied to Input: its bytes stay there until AnswerUntilFull returns 0.
 EXPORT("batch_give") void BatchGive(std::int32_t length)
 {
     GiveAnswers(Answers, Input, static_cast<std::size_t>(length));
@@ -247,7 +269,7 @@ EXPORT("batch_end") void BatchEnd()
 // --append, each row with its answer and its own line end) and each message with LF: returns 0
 // when every such line is answered (the next block may come), 1 when the output or the messages
 // must be drained first, 2 when the header lacks a name of the fields chosen (a wrong call).
-EXPORT("batch_answer") std::int32_t AnswerBlock()
+EXPORT("batch_answer_until_full") std::int32_t AnswerUntilFull()
 {
     AnswerRoom room = {Output, OutputLength, OUTPUT_ROOM, Messages, MessagesLength, MESSAGE_ROOM};
     BatchStep step = AnswerLines(Answers, room);

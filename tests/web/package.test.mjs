@@ -1,11 +1,15 @@
 // The npm package as JavaScript code calls it, against the native zembrik-cli built from the same
-// tree: the command line's generated sample line for line, generated texts and numbers through
-// the API, a table of exact cases, the API's errors, and the module's and the page's sizes.
+// tree: the command line's generated sample line for line, whole and through the stream converter
+// in chunks, generated texts and numbers through the API, a table of exact cases, the API's
+// errors, the memory that calls keep, the installed package by import and by require, its
+// declarations, and the module's and the page's sizes. It runs under each Node.js version that
+// the manifest names (process.execPath is the one under test).
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
+import { runInNewContext } from 'node:vm';
 
 const env = name => {
     const value = process.env[name];
@@ -23,7 +27,10 @@ const BIN = join(PACKAGE, 'bin', 'zembrik.js');
 mkdirSync(WORK_DIR, { recursive: true });
 
 const zembrik = await import(join(PACKAGE, 'index.js'));
-const { totalMilliseconds, resultText, textToNumber, convertLines } = zembrik;
+const { totalMilliseconds, resultText, textToNumber, convertLines, ConvertLinesStream } = zembrik;
+// Node.js loads an ES module with require() from 20.19 and 22.12; 18 never does.
+const NODE_MAJOR = Number(process.versions.node.split('.')[0]);
+const HAS_REQUIRE_ESM = NODE_MAJOR >= 20;
 
 // The seed and size of the command line's differential sample (tests/cli/run-differential).
 const SEED = '0x5A454D4252494B';
@@ -97,8 +104,8 @@ test('exact cases', () => {
         [1e21, 0, 0, null, 'String(1e21) is "1e+21"'],
         [0, 0, 5e-7, 0, 'String(5e-7) is "5e-7"'],
         [-0, 0, 0, 0, 'String(-0) is "0"'],
-        [0, 0, NaN, 0, 'String(NaN) is "NaN", which holds no number'],
-        [0, 0, Infinity, 0, 'String(Infinity) is "Infinity", which holds no number'],
+        ['NaN', '0', 'Infinity', 0, 'the texts "NaN" and "Infinity" hold no number'],
+        [0, 0, Number.MAX_VALUE, null, 'the largest finite number is read as its text'],
     ];
     for (const [hours, minutes, seconds, total, why] of cases) {
         if (total === null) {
@@ -124,18 +131,38 @@ test('textToNumber: the double that a box reads', () => {
     assert.ok(Number.isNaN(textToNumber('-NAN')));
 });
 
-test('errors: TypeError for other types, RangeError out of range', () => {
-    for (const bad of [null, undefined, 1n, {}, [], true, Symbol('s'), () => 0]) {
+test('errors: TypeError for other types and for numbers that are not finite, RangeError out of range, each naming the value', () => {
+    for (const bad of [null, undefined, 1n, {}, [], true, Symbol('s'), () => 0, NaN, Infinity, -Infinity]) {
         assert.throws(() => totalMilliseconds(bad, 0, 0), TypeError);
         assert.throws(() => totalMilliseconds(0, bad, 0), TypeError);
         assert.throws(() => totalMilliseconds(0, 0, bad), TypeError);
         assert.throws(() => resultText(0, 0, bad), TypeError);
         assert.throws(() => textToNumber(bad), TypeError);
     }
-    assert.throws(() => totalMilliseconds(0, 0), TypeError, 'a missing argument is undefined');
+    const said = [
+        [() => totalMilliseconds(0, 0, NaN), TypeError, 'seconds must be a finite number, not NaN'],
+        [() => totalMilliseconds(Infinity, 0, 0), TypeError, 'hours must be a finite number, not Infinity'],
+        [() => resultText(0, -Infinity, 0), TypeError, 'minutes must be a finite number, not -Infinity'],
+        [() => textToNumber(NaN), TypeError, 'text must be a finite number, not NaN'],
+        [() => totalMilliseconds({}, 0, 0), TypeError, 'hours must be a string or a number, not an Object'],
+        [() => totalMilliseconds(0, [1], 0), TypeError, 'minutes must be a string or a number, not an Array'],
+        [() => totalMilliseconds(0, 0, new Date(0)), TypeError, 'seconds must be a string or a number, not a Date'],
+        [() => totalMilliseconds(0, 0, () => 0), TypeError, 'seconds must be a string or a number, not a function'],
+        [() => totalMilliseconds(null, 0, 0), TypeError, 'hours must be a string or a number, not null'],
+        [() => totalMilliseconds(0, 0), TypeError, 'seconds must be a string or a number, not undefined'],
+        [() => totalMilliseconds(true, 0, 0), TypeError, 'hours must be a string or a number, not true'],
+        [() => totalMilliseconds(1n, 0, 0), TypeError, 'hours must be a string or a number, not 1n'],
+        [() => totalMilliseconds(Symbol('s'), 0, 0), TypeError, 'hours must be a string or a number, not Symbol(s)'],
+        [() => totalMilliseconds(600, 0, 0), RangeError, 'the total of 600 h, 0 min and 0 s is out of range'],
+        [() => totalMilliseconds('0', '0', '+NAN'), RangeError, 'the total of "0" h, "0" min and "+NAN" s is out of range'],
+        [() => totalMilliseconds('9'.repeat(300), 0, 0), RangeError, `the total of "${'9'.repeat(40)}…" h, 0 min and 0 s is out of range`],
+        [() => convertLines(7), TypeError, 'input must be a string, an ArrayBuffer or a typed array, not 7'],
+        [() => convertLines({ byteLength: 0 }), TypeError, 'input must be a string, an ArrayBuffer or a typed array, not an Object'],
+    ];
+    for (const [call, kind, message] of said)
+        assert.throws(call, error => error.constructor === kind && error.message === message, message);
     for (const bad of [null, undefined, 7, {}, [1, 2], true])
         assert.throws(() => convertLines(bad), TypeError);
-    assert.throws(() => totalMilliseconds('0', '0', '+NAN'), RangeError);
     // An error leaves nothing behind: the next call reads its own texts.
     assert.equal(totalMilliseconds(0, 0, 0.7), 699);
 });
@@ -150,7 +177,10 @@ test("the command line's generated sample: convertLines gives zembrik-cli's answ
     for (const form of [input, new Uint8Array(input), input.buffer.slice(input.byteOffset, input.byteOffset + input.length)]) {
         const got = convertLines(form);
         assert.equal(got.status, expected.status);
-        assert.deepEqual(got.messages, messageLines(expected.stderr));
+        const messages = messageLines(expected.stderr);
+        assert.ok(messages.length > 10000);
+        assert.deepEqual(got.messages, messages.slice(0, 10000), 'the first 10,000 messages');
+        assert.equal(got.messageCount, messages.length);
         if (got.output !== expected.stdout.toString('latin1')) {
             const gotLines = got.output.split('\n');
             const expectedLines = expected.stdout.toString('latin1').split('\n');
@@ -158,6 +188,144 @@ test("the command line's generated sample: convertLines gives zembrik-cli's answ
             assert.fail(`line ${at + 1}: ${JSON.stringify(gotLines[at])}, expected ${JSON.stringify(expectedLines[at])}`);
         }
     }
+});
+
+// The bytes through a ConvertLinesStream, cut into chunks of the sizes that chunkSize(i) gives
+// for the i-th chunk, and its answers gathered.
+async function streamed(input, chunkSize) {
+    const messages = [];
+    const converter = new ConvertLinesStream({ message: text => messages.push(text) });
+    const chunks = [];
+    const gathered = converter.readable.pipeTo(new WritableStream({ write: chunk => chunks.push(chunk) }));
+    const writer = converter.writable.getWriter();
+    for (let from = 0, i = 0; from < input.length; ++i) {
+        const size = chunkSize(i);
+        // Each write awaited, as a source with backpressure writes: Node.js's web streams take a
+        // long queue of chunks in time that grows with its square.
+        await writer.write(input.subarray(from, from + size));
+        from += size;
+    }
+    await writer.close();
+    await gathered;
+    return { output: Buffer.concat(chunks).toString('latin1'), status: converter.status, messages };
+}
+
+test("the stream converter: the sample in chunks of every size from 1 byte to 1 MiB gives convertLines' output", async () => {
+    const input = readFileSync(join(WORK_DIR, 'sample-input.txt'));
+    const whole = convertLines(input);
+    const below = random(12345);
+    const cuts = [
+        ['sizes 1, 2, 3 and on, each once', i => i + 1],
+        ['one byte at a time, over the first 1,000,000 bytes', () => 1, 1000000],
+        ...[255, 4095, 65535, 65536, 65537, 1 << 20].map(size => [`${size} bytes`, () => size]),
+        ['sizes drawn from 1 to 1 MiB', () => 1 + below(1 << 20)],
+    ];
+    for (const [why, chunkSize, length] of cuts) {
+        const part = length ? input.subarray(0, length) : input;
+        const expected = length ? convertLines(part) : whole;
+        const got = await streamed(part, chunkSize);
+        assert.equal(got.status, expected.status, why);
+        assert.equal(got.messages.length, expected.messageCount, why);
+        assert.deepEqual(got.messages.slice(0, 10000), expected.messages, why);
+        if (got.output !== expected.output)
+            assert.fail(`${why}: the output differs from byte ${[...got.output].findIndex((c, i) => c !== expected.output[i])}`);
+    }
+});
+
+test('the stream converter: answers each chunk as it comes, keeps two streams apart, refuses strings', async () => {
+    const converter = new ConvertLinesStream();
+    assert.equal(converter.status, null);
+    const reader = converter.readable.getReader();
+    const writer = converter.writable.getWriter();
+    // A second stream between the first's chunks: each has its line in progress of its own.
+    const other = new ConvertLinesStream();
+    const otherWriter = other.writable.getWriter();
+    const otherOutput = new Response(other.readable).text();
+    writer.write(new TextEncoder().encode('1 0 0.7\n0 0 0.'));
+    assert.equal(new TextDecoder().decode((await reader.read()).value), '3600700\n');
+    await otherWriter.write(new TextEncoder().encode('0 1 0'));
+    writer.write(new TextEncoder().encode('7\n'));
+    assert.equal(new TextDecoder().decode((await reader.read()).value), '699\n');
+    await otherWriter.write(new TextEncoder().encode('.7\n2,30'));
+    await otherWriter.close();
+    assert.equal(await otherOutput, '60699\ninvalid\n');
+    assert.equal(other.status, 1);
+    writer.close();
+    assert.equal((await reader.read()).done, true);
+    assert.equal(converter.status, 0);
+
+    const refusing = new ConvertLinesStream();
+    const refused = refusing.readable.getReader().read();
+    await assert.rejects(refusing.writable.getWriter().write('1 0 0.7\n'), { name: 'TypeError', message: /TextEncoderStream/ });
+    await assert.rejects(refused, TypeError);
+    assert.throws(() => new ConvertLinesStream({ message: 'log' }), { name: 'TypeError', message: 'message must be a function, not string' });
+});
+
+test("bytes from another realm (a vm context): its ArrayBuffer and its typed arrays", () => {
+    const text = '1 0 0.7\n2,30\n';
+    const expected = convertLines(text);
+    const buffer = runInNewContext('new Uint8Array(bytes).buffer', { bytes: [...Buffer.from(text)] });
+    assert.equal(buffer instanceof ArrayBuffer, false);
+    assert.deepEqual(convertLines(buffer), expected);
+    const view = runInNewContext('new Uint8Array(buffer, 0)', { buffer });
+    assert.deepEqual(convertLines(view), expected);
+    const data = runInNewContext('new DataView(buffer, 8)', { buffer });
+    assert.deepEqual(convertLines(data).output, 'invalid\n');
+    // A look-alike is not an ArrayBuffer.
+    assert.throws(() => convertLines({ [Symbol.toStringTag]: 'ArrayBuffer', byteLength: 1 }), TypeError);
+});
+
+test('large inputs: the messages bounded, a RangeError of its own beyond one call', () => {
+    const lines = Buffer.alloc(1e8, 'x\n');
+    const got = convertLines(lines);
+    assert.equal(got.status, 1);
+    assert.equal(got.output.length, 4e8);
+    assert.equal(got.output.slice(-16), 'invalid\ninvalid\n');
+    assert.equal(got.messages.length, 10000);
+    assert.equal(got.messages[9999], 'zembrik: line 10000: 1 field, expected 3');
+    assert.equal(got.messageCount, 5e7);
+    const beyond = { name: 'RangeError', message: /^convertLines takes at most 100000000 bytes, not 100000001: .*ConvertLinesStream/ };
+    assert.throws(() => convertLines(new Uint8Array(1e8 + 1)), beyond);
+    assert.throws(() => convertLines('1'.repeat(1e8 + 1)), beyond);
+    // A string within the limit whose UTF-8 form is beyond it.
+    assert.throws(() => convertLines('é'.repeat(5e7 + 1)), { name: 'RangeError', message: /not 100000002:/ });
+});
+
+// A script under --expose-gc that prints the memory that Node.js counts as it goes.
+function memoryAfter(body) {
+    const script = `
+        const { totalMilliseconds, convertLines } = await import(${JSON.stringify(join(PACKAGE, 'index.js'))});
+        const used = () => { const { arrayBuffers, heapUsed } = process.memoryUsage(); return arrayBuffers + heapUsed; };
+        totalMilliseconds(0, 0, 0.7);
+        convertLines('1 0 0.7\\n');
+        gc();
+        const before = used();
+        ${body}
+        console.log(JSON.stringify({ grown: (used() - before) / 1048576 }));`;
+    const run = spawnSync(process.execPath, ['--expose-gc', '--input-type=module', '-e', script], { encoding: 'utf8' });
+    assert.equal(run.stderr, '');
+    return JSON.parse(run.stdout).grown;
+}
+
+test('memory: a 64 MB call gives its memory back, and a long text costs only the bytes read', () => {
+    const grown = memoryAfter(`
+        let input = Buffer.alloc(64e6, '1,0,0.7\\n0 1 0.7\\nx\\n');
+        let answers = convertLines(input);
+        if (answers.output.length < 2e7) throw new Error('short output');
+        input = answers = null;
+        gc();
+        convertLines('1 0 0.7\\n');
+        gc();`);
+    assert.ok(grown < 4, `${grown.toFixed(1)} MiB more after the call`);
+    // Straight after the call, before any collection: a text of 10^8 bytes was not encoded whole.
+    const long = memoryAfter(`
+        const text = 'é' + '0'.repeat(1e8);
+        text.charCodeAt(5e7);
+        gc();
+        const withText = used();
+        totalMilliseconds(0, 0, text);
+        if ((used() - withText) / 1048576 > 1) throw new Error('the text was encoded whole');`);
+    assert.ok(long > 90, `the text itself takes ${long.toFixed(1)} MiB`);
 });
 
 test("the package's command on the sample through standard input", () => {
@@ -202,12 +370,21 @@ function randomNumber(below) {
     return kinds[below(kinds.length)]();
 }
 
-// The same texts through totalMilliseconds and, as tab-separated lines, through zembrik-cli.
+// The same texts through totalMilliseconds and, as tab-separated lines, through zembrik-cli; a
+// number that is not finite is refused, naming the first such argument.
 function compareWithNative(cases) {
     const lines = cases.map(texts => texts.map(String).join('\t')).join('\n') + '\n';
     const answers = native(Buffer.from(lines, 'utf8')).stdout.toString('latin1').split('\n');
+    let refused = 0;
     cases.forEach((texts, i) => {
         const answer = answers[i];
+        const notFinite = texts.findIndex(text => typeof text === 'number' && !Number.isFinite(text));
+        if (notFinite >= 0) {
+            const message = `${['hours', 'minutes', 'seconds'][notFinite]} must be a finite number, not ${texts[notFinite]}`;
+            assert.throws(() => totalMilliseconds(...texts), { name: 'TypeError', message });
+            ++refused;
+            return;
+        }
         if (answer === '')
             return;   // three texts of spaces only: a blank line to the native program
         let got;
@@ -219,6 +396,7 @@ function compareWithNative(cases) {
         }
         assert.equal(got, answer, `texts ${JSON.stringify(texts)}`);
     });
+    return refused;
 }
 
 test('generated texts: totalMilliseconds gives what zembrik-cli gives for them', () => {
@@ -234,7 +412,7 @@ test('generated numbers: totalMilliseconds reads each as its JavaScript text', (
     const cases = [];
     for (let i = 0; i < 50000; ++i)
         cases.push([randomNumber(below), randomNumber(below), randomNumber(below)]);
-    compareWithNative(cases);
+    assert.ok(compareWithNative(cases) > 0, 'some numbers are not finite');
 });
 
 test('convertLines of a string takes its UTF-8 bytes', () => {
@@ -244,8 +422,9 @@ test('convertLines of a string takes its UTF-8 bytes', () => {
     assert.equal(got.output, expected.stdout.toString('latin1'));
     assert.equal(got.status, expected.status);
     assert.deepEqual(got.messages, messageLines(expected.stderr));
-    assert.deepEqual(convertLines(''), { output: '', status: 0, messages: [] });
-    assert.deepEqual(Object.keys(got).sort(), ['messages', 'output', 'status']);
+    assert.equal(got.messageCount, got.messages.length);
+    assert.deepEqual(convertLines(''), { output: '', status: 0, messages: [], messageCount: 0 });
+    assert.deepEqual(Object.keys(got).sort(), ['messageCount', 'messages', 'output', 'status']);
 });
 
 test("convertLines takes a table's options and gives zembrik-cli's answers, messages and status for them", () => {
@@ -321,14 +500,24 @@ function installed() {
     return project;
 }
 
-test('the packed tarball, installed: imported by its name, npx zembrik', () => {
+// What the consumers print: the three calls' answers.
+const USED = '3600700 =699ミリ秒 {"output":"3600700\\ninvalid\\n","status":1,"messages":["zembrik: line 2: 2 fields, expected 3"],"messageCount":1}\n';
+
+test('the packed tarball, installed: imported by its name, required where Node.js has require(esm), npx zembrik', () => {
     const project = installed();
-    writeFileSync(join(project, 'use.js'),
-        "import { totalMilliseconds, resultText, convertLines } from 'zembrik';\n" +
-        "console.log(totalMilliseconds('1', '0', '0.7'), resultText(0, 0, 0.7), JSON.stringify(convertLines('1:00:00.7\\n2,30\\n')));\n");
+    const calls = "console.log(totalMilliseconds('1', '0', '0.7'), resultText(0, 0, 0.7), JSON.stringify(convertLines('1:00:00.7\\n2,30\\n')));\n";
+    writeFileSync(join(project, 'use.js'), "import { totalMilliseconds, resultText, convertLines } from 'zembrik';\n" + calls);
+    writeFileSync(join(project, 'use.cjs'), "const { totalMilliseconds, resultText, convertLines } = require('zembrik');\n" + calls);
     const used = spawnSync(process.execPath, ['use.js'], { cwd: project, encoding: 'utf8' });
     assert.equal(used.stderr, '');
-    assert.equal(used.stdout, '3600700 =699ミリ秒 {"output":"3600700\\ninvalid\\n","status":1,"messages":["zembrik: line 2: 2 fields, expected 3"]}\n');
+    assert.equal(used.stdout, USED);
+    const required = spawnSync(process.execPath, ['use.cjs'], { cwd: project, encoding: 'utf8' });
+    if (HAS_REQUIRE_ESM) {
+        assert.equal(required.stderr, '');
+        assert.equal(required.stdout, USED);
+    } else {
+        assert.match(required.stderr, /ERR_REQUIRE_ESM/);
+    }
     const npx = spawnSync('npx', ['--offline', 'zembrik', '1', '0', '0.7'], { cwd: project, encoding: 'utf8' });
     assert.equal(npx.stdout, '3600700\n');
     assert.equal(npx.status, 0);
@@ -337,38 +526,73 @@ test('the packed tarball, installed: imported by its name, npx zembrik', () => {
     assert.equal(piped.status, 1);
 });
 
-test('the declarations: TypeScript takes the API as documented, and refuses what it refuses', () => {
-    const project = installed();
-    writeFileSync(join(project, 'typed.ts'), [
-        "import { totalMilliseconds, resultText, textToNumber, convertLines, type ConvertedLines, type DurationText } from 'zembrik';",
-        "const total: number = totalMilliseconds('1', 0, 0.7);",
-        "const text: string = resultText(0, 0, '0.7');",
-        "const value: number = textToNumber(0.7);",
-        "const lines: ConvertedLines = convertLines(new Uint8Array([49, 10]));",
-        "const fromBuffer: ConvertedLines = convertLines(new ArrayBuffer(0));",
-        "const status: 0 | 1 | 2 = lines.status;",
-        "const table: ConvertedLines = convertLines('h,m,s\\n', { header: true, fields: ['h', 'm', 3], append: true });",
-        "const byList: ConvertedLines = convertLines('', { fields: '3,4,5' });",
-        "const messages: string[] = lines.messages;",
-        "const output: string = fromBuffer.output;",
-        "const box: DurationText = 'x';",
-        '// @ts-expect-error a boolean is no text',
-        'totalMilliseconds(true, 0, 0);',
-        '// @ts-expect-error three texts, not two',
-        "resultText('1', '0');",
-        '// @ts-expect-error no numbers as input',
-        'convertLines(7);',
-        '// @ts-expect-error an option that is not one',
-        "convertLines('', { headers: true });",
-        '// @ts-expect-error fields are names or numbers',
-        "convertLines('', { fields: [true] });",
-        'export { total, text, value, status, messages, output, box, table, byList };',
-        '',
-    ].join('\n'));
-    const checked = spawnSync(process.execPath, [join(TOOLS, 'typescript', 'bin', 'tsc'), '--strict', '--noEmit',
-        '--module', 'nodenext', '--moduleResolution', 'nodenext', '--target', 'es2022', 'typed.ts'], { cwd: project, encoding: 'utf8' });
-    assert.equal(checked.stdout + checked.stderr, '');
+// A consumer's use of every declaration, and what the declarations refuse.
+const TYPED = [
+    "import { totalMilliseconds, resultText, textToNumber, convertLines, ConvertLinesStream, type ConvertedLines, type DurationText } from 'zembrik';",
+    "const total: number = totalMilliseconds('1', 0, 0.7);",
+    "const text: string = resultText(0, 0, '0.7');",
+    "const value: number = textToNumber(0.7);",
+    "const lines: ConvertedLines = convertLines(new Uint8Array([49, 10]));",
+    "const fromBuffer: ConvertedLines = convertLines(new ArrayBuffer(0));",
+    "const status: 0 | 1 | 2 = lines.status;",
+    "const table: ConvertedLines = convertLines('h,m,s\\n', { header: true, fields: ['h', 'm', 3], append: true });",
+    "const byList: ConvertedLines = convertLines('', { fields: '3,4,5' });",
+    "const messages: string[] = lines.messages;",
+    "const messageCount: number = lines.messageCount;",
+    "const output: string = fromBuffer.output;",
+    "const box: DurationText = 'x';",
+    "const stream = new ConvertLinesStream({ message: (said: string) => console.log(said) });",
+    "const streamStatus: 0 | 1 | 2 | null = stream.status;",
+    "const tableStream = new ConvertLinesStream({ header: true, fields: [3, 4, 5], append: true });",
+    "const answers: ReadableStream<Uint8Array> = stream.readable;",
+    "const writer: WritableStreamDefaultWriter<ArrayBuffer | ArrayBufferView> = stream.writable.getWriter();",
+    "const plain: TransformStream<Uint8Array, Uint8Array> = new ConvertLinesStream();",
+    '// Never called: what the declarations refuse.',
+    'function refused(): void {',
+    '// @ts-expect-error a boolean is no text',
+    'totalMilliseconds(true, 0, 0);',
+    '// @ts-expect-error three texts, not two',
+    "resultText('1', '0');",
+    '// @ts-expect-error no numbers as input',
+    'convertLines(7);',
+    '// @ts-expect-error strings go through a TextEncoderStream first',
+    "writer.write('1 0 0.7');",
+    '// @ts-expect-error an option that is not one',
+    "convertLines('', { headers: true });",
+    '// @ts-expect-error fields are names or numbers',
+    "convertLines('', { fields: [true] });",
+    '// @ts-expect-error the messages go to a function',
+    "new ConvertLinesStream({ message: 'log' });",
+    '}',
+    "console.log(total, text, value, status, messageCount, messages.length, output === '', box, streamStatus, answers instanceof ReadableStream, plain instanceof TransformStream, typeof refused, table.status, byList.status, tableStream.status);",
+    '',
+].join('\n');
+
+function tsc(project, ...args) {
+    const checked = spawnSync(process.execPath, [join(TOOLS, 'typescript', 'bin', 'tsc'), '--strict', '--target', 'es2022', ...args],
+        { cwd: project, encoding: 'utf8' });
+    assert.equal(checked.stdout + checked.stderr, '', args.join(' '));
     assert.equal(checked.status, 0);
+}
+
+test('the declarations: TypeScript takes the API as documented and refuses what it refuses, for ES modules and CommonJS (nodenext) and for bundlers', () => {
+    const project = installed();
+    const typed = join(project, 'typed');
+    rmSync(typed, { recursive: true, force: true });
+    mkdirSync(typed);
+    for (const name of ['consumer.mts', 'consumer.cts', 'bundled.ts'])
+        writeFileSync(join(typed, name), TYPED);
+    // Compiled, and then run: a consumer that type-checks must load the package as it was compiled to.
+    tsc(project, '--module', 'nodenext', '--moduleResolution', 'nodenext', '--outDir', 'typed/out', 'typed/consumer.mts', 'typed/consumer.cts');
+    const expected = '3600700 =699ミリ秒 0.7 1 1 1 true x null true true function\n';
+    for (const compiled of ['consumer.mjs', 'consumer.cjs']) {
+        if (compiled.endsWith('.cjs') && !HAS_REQUIRE_ESM)
+            continue;
+        const run = spawnSync(process.execPath, [join(typed, 'out', compiled)], { cwd: project, encoding: 'utf8' });
+        assert.equal(run.stderr, '', compiled);
+        assert.equal(run.stdout, expected, compiled);
+    }
+    tsc(project, '--noEmit', '--module', 'esnext', '--moduleResolution', 'bundler', 'typed/bundled.ts');
 });
 
 test('a bundle: esbuild takes the package in whole, the module inside, with no loader and no file beside it', () => {
@@ -384,6 +608,6 @@ test('a bundle: esbuild takes the package in whole, the module inside, with no l
         assert.deepEqual(readdirSync(bundled).filter(name => !name.endsWith('.mjs')), []);
         const used = spawnSync(process.execPath, [out], { cwd: bundled, encoding: 'utf8' });
         assert.equal(used.stderr, '');
-        assert.equal(used.stdout, '3600700 =699ミリ秒 {"output":"3600700\\ninvalid\\n","status":1,"messages":["zembrik: line 2: 2 fields, expected 3"]}\n');
+        assert.equal(used.stdout, USED);
     }
 });

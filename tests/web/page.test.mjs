@@ -605,10 +605,12 @@ describe(`the page in ${BROWSER}`, () => {
     test('the npm package in the browser: bundled by esbuild, the module inside, in a page of its own', async () => {
         const entry = join(WORK_DIR, 'uses-package.js');
         const bundle = join(WORK_DIR, 'uses-package.bundle.js');
-        writeFileSync(entry, `import { totalMilliseconds, resultText, convertLines } from ${JSON.stringify(join(env('ZEMBRIK_WEB_DIR'), 'package', 'index.js'))};\n` +
+        writeFileSync(entry, `import { totalMilliseconds, resultText, convertLines, ConvertLinesStream } from ${JSON.stringify(join(env('ZEMBRIK_WEB_DIR'), 'package', 'index.js'))};\n` +
             "let range = '';\n" +
             "try { totalMilliseconds(600, 0, 0); } catch (error) { range = error.name; }\n" +
-            "window.answers = [totalMilliseconds('1', '0', '0.7'), totalMilliseconds(0, 0, 0.7), resultText(0, 1, '0.7'), range, convertLines('1:00:00.7\\n2,30\\n')];\n");
+            "const converter = new ConvertLinesStream();\n" +
+            "const streamed = await new Response(new Blob(['1 0 0.7\\n0 0', ' 0.7\\n']).stream().pipeThrough(converter)).text();\n" +
+            "window.answers = [totalMilliseconds('1', '0', '0.7'), totalMilliseconds(0, 0, 0.7), resultText(0, 1, '0.7'), range, convertLines('1:00:00.7\\n2,30\\n'), streamed, converter.status];\n");
         const tools = join(new URL('.', import.meta.url).pathname, 'node_modules', '.bin');
         const built = spawnSync(join(tools, 'esbuild'), [entry, '--bundle', '--format=esm', '--platform=browser', `--outfile=${bundle}`, '--log-level=warning'], { encoding: 'utf8' });
         assert.equal(built.status, 0, built.stderr);
@@ -619,7 +621,8 @@ describe(`the page in ${BROWSER}`, () => {
         await page.addScriptTag({ content: readFileSync(bundle, 'utf8'), type: 'module' });
         await page.waitForFunction(() => window.answers !== undefined);
         assert.deepEqual(await page.evaluate(() => window.answers), [3600700, 699, '=60699ミリ秒', 'RangeError',
-            { output: '3600700\ninvalid\n', status: 1, messages: ['zembrik: line 2: 2 fields, expected 3'] }]);
+            { output: '3600700\ninvalid\n', status: 1, messages: ['zembrik: line 2: 2 fields, expected 3'], messageCount: 1 },
+            '3600700\n699\n', 0]);
         assert.deepEqual(requests.filter(url => url !== 'about:blank'), []);
         await page.close();
     });
