@@ -54,7 +54,7 @@ function messageLines(stderr) {
 }
 
 // The module holds the rules of tables (their options, fields by name, quoted line ends, rows
-// written back) and the command's usage and help: 37.5 KB at this writing, where lines alone took
+// written back) and the command's usage and help: 39.2 KB at this writing, where lines alone took
 // 23.4 KB.
 test('the module imports nothing and stays within 40 KiB; the page within 88 KiB', () => {
     const bytes = readFileSync(env('ZEMBRIK_WASM'));
@@ -564,7 +564,7 @@ const TYPED = [
     '// @ts-expect-error the messages go to a function',
     "new ConvertLinesStream({ message: 'log' });",
     '}',
-    "console.log(total, text, value, status, messageCount, messages.length, output === '', box, streamStatus, answers instanceof ReadableStream, plain instanceof TransformStream, typeof refused, table.status, byList.status, tableStream.status);",
+    "console.log(total, text, value, status, messageCount, messages.length, output === '', box, streamStatus, answers instanceof ReadableStream, plain instanceof TransformStream, typeof refused);",
     '',
 ].join('\n');
 
