@@ -77,3 +77,11 @@ export class ConvertLinesStream extends TransformStream {
         return this.#wrong ? 2 : this.#status;
     }
 }
+
+export function explain(hours, minutes, seconds) {
+    return core.explain(hours, minutes, seconds);
+}
+
+export function textsFor(milliseconds) {
+    return core.textsFor(milliseconds);
+}
