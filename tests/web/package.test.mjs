@@ -439,14 +439,16 @@ test("convertLines takes a table's options and gives zembrik-cli's answers, mess
         [{ header: true, append: false }, ['--header']],
         [{}, []],
         [{ header: true, fields: ['hours', 'mins', 'seconds'] }, ['--header', '--fields=hours,mins,seconds']],
-        [{ fields: [1, 2] }, ['--fields=1,2']],
-        [{ fields: [0, 1, 2] }, ['--fields=0,1,2']],
-        [{ fields: ['hours', 'minutes', 'seconds'] }, ['--fields=hours,minutes,seconds']],
+        // Wrong calls, which zembrik-cli refuses before it reads: it is given no input, which it
+        // might close before taking.
+        [{ fields: [1, 2] }, ['--fields=1,2'], ''],
+        [{ fields: [0, 1, 2] }, ['--fields=0,1,2'], ''],
+        [{ fields: ['hours', 'minutes', 'seconds'] }, ['--fields=hours,minutes,seconds'], ''],
     ];
-    for (const [options, args] of cases) {
+    for (const [options, args, nativeInput = table] of cases) {
         const what = args.join(' ') || 'no options';
         for (const input of [table, Buffer.from(table, 'utf8')]) {
-            const expected = native(Buffer.from(table, 'utf8'), args);
+            const expected = native(Buffer.from(nativeInput, 'utf8'), args);
             const got = convertLines(input, options);
             assert.equal(got.status, expected.status, what);
             if (expected.status === 2) {
