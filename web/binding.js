@@ -173,8 +173,9 @@ function bindZembrik(core, decodeAscii) {
         throw new TypeError(`input must be a string, an ArrayBuffer or a typed array, not ${shown(input)}`);
     }
 
-    // A batch answered piece by piece: output(bytes) takes each run of answers (LF ends; a view
-    // into the module's memory, to be copied before the call returns if it is kept),
+    // A batch answered piece by piece: output(bytes, lines) takes each run of answers (LF ends; a
+    // view into the module's memory, to be copied before the call returns if it is kept) and the
+    // count of the lines answered up to its end,
     // message(text) each message without the program's name or line end. One batch at a time:
     // the line in progress lives in the module. afterLineEnd: the bytes go on from a line end of
     // a larger input (a piece of a file), where a byte order mark is a line's bytes. withCall: the
@@ -190,7 +191,7 @@ function bindZembrik(core, decodeAscii) {
         function drain() {
             const outputLength = core.output_length();
             if (outputLength > 0)
-                output(memory.subarray(OUTPUT, OUTPUT + outputLength));
+                output(memory.subarray(OUTPUT, OUTPUT + outputLength), core.batch_lines());
             const messagesLength = core.messages_length();
             if (messagesLength > 0) {
                 const lines = utf8.decode(memory.subarray(MESSAGES, MESSAGES + messagesLength)).split('\n');
