@@ -4,10 +4,10 @@
 // a piece holds the lines whose first byte lies in its block, and its last line runs on past the
 // block to its line end. Each piece is answered on its own thread into a slot of its own, and
 // the main thread writes the slots in the file's order through the one output buffer. One
-// thread writes its buffer when it is too full for the next answer and before each read, and
-// says a message as soon as its line is answered: the pieces note where each read began and
-// where each message falls among their answers, so that the writes and the messages come in the
-// same order and the same sizes as one thread's.
+// thread writes its buffers, the answers and then the messages, before each read and where
+// either is too full for the next line: the pieces note where each read began and where each
+// message falls among their answers, so that the writes and the messages come in the same order
+// and the same sizes as one thread's.
 #include "cli/file_pieces.h"
 
 #include <pthread.h>
@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "batch/batch_answers.h"
 #include "batch/line_answers.h"
 #include "batch/line_splitter.h"
 #include "cli/streams.h"
@@ -28,7 +29,7 @@ constexpr std::size_t TAIL_READ = 1 << 12;
 
 // What a slot holds of its piece's answers before the writer must take them.
 constexpr std::size_t ANSWERS_ROOM = 1 << 18;
-constexpr std::size_t MESSAGES_ROOM = 1 << 12;
+constexpr std::size_t PIECE_MESSAGES = 1 << 12;
 
 // A block read on no line yet answered: the writer writes what its buffer holds, as one thread
 // does before each read. Block numbers count from where standard input stood; the file's end
@@ -80,7 +81,7 @@ struct Worker {
 // The room of every slot and thread, in memory that is touched only as it is used: a file of
 // typed lines fills a slot's answers to four fifths and none of its messages.
 char SlotAnswers[MOST_SLOTS][ANSWERS_ROOM];
-LineMessage SlotMessages[MOST_SLOTS][MESSAGES_ROOM];
+LineMessage SlotMessages[MOST_SLOTS][PIECE_MESSAGES];
 char WorkerBlocks[MOST_THREADS][INPUT_BLOCK + 1];
 
 InputFile File;
@@ -134,13 +135,14 @@ void NoteRead(Slot& slot, std::uint64_t block)
 
 void Answer(Slot& slot, const LineFields& line)
 {
-    bool message = !line.blank && line.count != 3;
-    if (slot.answersLength + ANSWER_ROOM > ANSWERS_ROOM || (message && slot.messageCount == MESSAGES_ROOM))
+    if (slot.answersLength + LINE_ANSWER_ROOM + LINE_END_LENGTH > ANSWERS_ROOM || slot.messageCount == PIECE_MESSAGES)
         Show(slot, true);
     char* out = slot.answers + slot.answersLength;
-    std::size_t length = WriteLineAnswer(line, out, slot.failed);
+    std::size_t length;
+    AnswerKind kind = AnswerLine(line, out, length);
     std::memcpy(out + length, LINE_END, LINE_END_LENGTH);
-    if (message)
+    slot.failed |= kind >= AnswerKind::OutOfRange;
+    if (kind == AnswerKind::Invalid)
         slot.messages[slot.messageCount++] = {slot.answersLength, line};
     slot.answersLength += length + LINE_END_LENGTH;
 }
@@ -266,9 +268,10 @@ struct Writing {
     std::uint64_t lastBlock;                // the last block whose read has been written for
 };
 
-// One thread's output buffer takes an answer at up to this many bytes from its start; one that
-// would begin later is written after a write of the buffer.
-constexpr std::size_t LAST_ANSWER_START = OUTPUT_ROOM - ANSWER_ROOM;
+// One thread answers a line where its output buffer holds up to this many bytes, and its
+// messages up to the other count; else it first writes both.
+constexpr std::size_t LAST_ANSWER_START = OUTPUT_ROOM - (LINE_ANSWER_ROOM + 2);
+constexpr std::size_t LAST_MESSAGE_START = MESSAGES_ROOM - (LINE_MESSAGE_ROOM + 1);
 
 // The slot's answers from at to shown, with the reads and messages among them: copied to the
 // output buffer, which is written where one thread writes it.
@@ -279,16 +282,17 @@ void WriteShown(Writing& writing, const Slot& slot, std::size_t& at, std::size_t
     for (;;) {
         for (; read < readsShown && slot.reads[read].at == at; ++read) {
             if (slot.reads[read].block > writing.lastBlock) {
-                Flush();
+                Drain();
                 writing.lastBlock = slot.reads[read].block;
             }
         }
-        if (OutputLength > LAST_ANSWER_START)
-            Flush();
+        if (OutputLength > LAST_ANSWER_START || MessagesLength > LAST_MESSAGE_START)
+            Drain();
         for (; message < messagesShown && slot.messages[message].at == at; ++message) {
             LineFields line = slot.messages[message].line;
             line.number += writing.linesBefore;
-            SayOfLine(line);
+            MessagesLength += WriteLineMessage(line, Messages + MessagesLength);
+            Messages[MessagesLength++] = '\n';
         }
         if (at == shown)
             return;
@@ -300,6 +304,9 @@ void WriteShown(Writing& writing, const Slot& slot, std::size_t& at, std::size_t
         // The answer that would begin past the buffer's last start: after the first line end at
         // or past it.
         std::size_t last = at + (LAST_ANSWER_START - OutputLength);
+        // Or the next line, where the messages are too many for another.
+        if (MessagesLength > LAST_MESSAGE_START)
+            last = at;
         if (last < stop) {
             const void* lineEnd = std::memchr(answers + last, '\n', stop - last);
             if (lineEnd)
@@ -347,7 +354,7 @@ int WritePieces()
         writing.linesBefore += slot.lines;
         if (slot.fault != ReadFault::None) {
             // One thread writes what it has answered before the read that fails.
-            Flush();
+            Drain();
             Say({"read error: ", slot.fault == ReadFault::Shrank ? INPUT_SHRANK : std::strerror(slot.error)});
             return 3;
         }
@@ -360,6 +367,7 @@ int WritePieces()
         pthread_cond_broadcast(&WorkersWake);
         pthread_mutex_unlock(&Lock);
     }
+    Drain();
     return status;
 }
 

@@ -1,6 +1,8 @@
 // The program's standard output and standard error.
 #include "cli/streams.h"
 
+#include "batch/line_answers.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,8 @@
 
 char Output[OUTPUT_ROOM];
 std::size_t OutputLength;
+char Messages[MESSAGES_ROOM];
+std::size_t MessagesLength;
 
 // Put together here because printf and its kin would be the larger part of the Windows program.
 // Standard error stays in text mode: on Windows its line ends become CR LF.
@@ -31,16 +35,6 @@ void Say(std::initializer_list<const char*> pieces)
     text[length++] = '\n';
     text[length] = '\0';
     std::fputs(text, stderr);
-}
-
-void SayOfLine(const LineFields& line)
-{
-    char said[LINE_MESSAGE_ROOM + 1];
-    std::size_t saidLength = WriteLineMessage(line, said);
-    if (saidLength > 0) {
-        said[saidLength] = '\0';
-        Say({said});
-    }
 }
 
 // What could not be written is lost, and the status must say so.
@@ -68,6 +62,21 @@ void Flush()
         from += written;
         OutputLength -= static_cast<std::size_t>(written);
     }
+}
+
+void Drain()
+{
+    Flush();
+    for (const char* said = Messages; said != Messages + MessagesLength;) {
+        auto length = static_cast<std::size_t>(
+            static_cast<const char*>(std::memchr(said, '\n', static_cast<std::size_t>(Messages + MessagesLength - said))) - said);
+        char text[LINE_MESSAGE_ROOM + 1];
+        std::memcpy(text, said, length);
+        text[length] = '\0';
+        Say({text});
+        said += length + 1;
+    }
+    MessagesLength = 0;
 }
 
 char* Reserve(std::size_t length)

@@ -5,8 +5,6 @@
 #include <cstddef>
 #include <initializer_list>
 
-#include "batch/line_answers.h"
-#include "batch/line_splitter.h"
 
 // The program's name, as every message and the usage give it.
 #define PROGRAM_NAME "zembrik-cli"
@@ -27,9 +25,10 @@ constexpr std::size_t OUTPUT_ROOM = 1 << 18;
 extern char Output[OUTPUT_ROOM];
 extern std::size_t OutputLength;
 
-// The room that an answer asks for at the end of the output: whatever it turns out to be, and
-// its line end.
-constexpr std::size_t ANSWER_ROOM = LINE_ANSWER_ROOM + LINE_END_LENGTH;
+// The messages of lines, each ended by LF, gathered here until the output is written.
+constexpr std::size_t MESSAGES_ROOM = 1 << 14;
+extern char Messages[MESSAGES_ROOM];
+extern std::size_t MessagesLength;
 
 // What is said of a regular file that ends before the size it had when the program began.
 inline constexpr char INPUT_SHRANK[] = "the file shrank while it was read";
@@ -37,14 +36,14 @@ inline constexpr char INPUT_SHRANK[] = "the file shrank while it was read";
 // A message to standard error: the program's name, the pieces and a line end.
 void Say(std::initializer_list<const char*> pieces);
 
-// What is said of a line that gave no total, if anything.
-void SayOfLine(const LineFields& line);
-
 // A failed write ends the program at once, with a message and exit 3.
 [[noreturn]] void WriteFailed(int error);
 
 // Writes what the output holds.
 void Flush();
+
+// Writes what the output holds, then says each message gathered.
+void Drain();
 
 // Room for one line of at most length bytes at the end of the output.
 char* Reserve(std::size_t length);
