@@ -70,8 +70,6 @@ const char HELP[] =
     "                     in the H:M:S form, by number from 1 or, with --header, by name;\n"
     "                     other fields are left alone\n"
     "      --append       print each row as it came, with its answer as one more field\n"
-    "      --jobs=N       answer a file of lines on N threads (the default: one for each\n"
-    "                     processor this process may run on)\n"
     "      --             take every later argument as an operand\n"
     "\n"
     "A table whose header names its fields, and its answers added as one more field:\n"
@@ -102,17 +100,6 @@ bool Is(const char* argument, const char* option)
 }
 
 const char FIELDS_OPTION[] = "--fields=";
-const char JOBS_OPTION[] = "--jobs=";
-
-// The N of --jobs=N: a count of threads, 1 or more; 0 for anything else. A count past what any
-// machine has stays that large.
-unsigned ReadThreads(const char* text)
-{
-    unsigned count = 0;
-    for (; *text >= '0' && *text <= '9'; ++text)
-        count = count > 1000000 ? count : count * 10 + static_cast<unsigned>(*text - '0');
-    return *text == '\0' ? count : 0;
-}
 
 // A field of the list: a number from 1 (digits alone) or a name.
 void ReadField(const char* from, const char* to, FieldChoice& fields, std::size_t i)
@@ -196,13 +183,6 @@ void ReadCall(int count, const char* const* arguments, Call& call)
             }
             if (Is(argument, "--append")) {
                 call.options.append = true;
-                continue;
-            }
-            if (std::strncmp(argument, JOBS_OPTION, sizeof JOBS_OPTION - 1) == 0) {
-                call.options.threads = ReadThreads(argument + sizeof JOBS_OPTION - 1);
-                if (!wrong && call.options.threads == 0)
-                    said.Add(argument).Add(": expected a count of threads, 1 or more");
-                wrong |= call.options.threads == 0;
                 continue;
             }
             if (Is(argument, "--fields")) {

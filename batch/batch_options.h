@@ -11,7 +11,6 @@ struct BatchOptions {
     bool header;                            // --header: the first row names the fields
     bool append;                            // --append: each row as it came, its answer added
     FieldChoice fields;                     // --fields=LIST; count 0 without it
-    unsigned threads;                       // --jobs=N for a file; 0 without it
 };
 
 bool IsTable(const BatchOptions& options);

@@ -70,10 +70,10 @@ static void Drain(AnswerRoom& room)
 }
 
 // A wrong call: what is wrong, the usage and where to look, on standard error.
-static int WrongCall(const char* message)
+static int WrongCall(std::initializer_list<const char*> message)
 {
     char text[TEXT_ROOM];
-    Say({message});
+    Say(message);
     std::fwrite(text, 1, WriteUsage(PROGRAM_NAME, text), stderr);
     std::fwrite(text, 1, WriteTryHelp(PROGRAM_NAME, text), stderr);
     return 2;
@@ -93,13 +93,15 @@ static long ReadInput()
 }
 
 // Standard input to its end, block by block: one answer per line, in order. A large file of
-// lines on their own is answered on several threads, with the same output.
-static int AnswerInput(const BatchOptions& options)
+// lines on their own is answered on threads threads (0: one for each processor), with the same
+// output.
+static int AnswerInput(const BatchOptions& options, unsigned threads)
 {
     InputFile file;
     bool regular = StandardInputFile(file);
     if (regular && !IsTable(options) && file.offset < file.size && file.size - file.offset >= PIECES_FROM) {
-        unsigned threads = options.threads != 0 ? options.threads : AvailableProcessors();
+        if (threads == 0)
+            threads = AvailableProcessors();
         int status = threads > 1 ? AnswerFileInPieces(file, threads) : -1;
         if (status >= 0)
             return status;
@@ -136,7 +138,7 @@ static int AnswerInput(const BatchOptions& options)
             if (step == BatchStep::MissingName) {
                 char said[CALL_MESSAGE_ROOM];
                 WriteMissingName(Answers.splitter.choice, Answers.splitter.missingName, said);
-                return WrongCall(said);
+                return WrongCall({said});
             }
             Drain(room);
         }
@@ -157,6 +159,20 @@ static void CopyOperand(const char* operand, char* text)
     text[length] = '\0';
 }
 
+static const char JOBS[] = "--jobs=";
+
+// The N of --jobs=N: a count of threads, 1 or more; 0 for anything else.
+static unsigned ThreadCount(const char* text)
+{
+    unsigned count = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        count = count * 10 + static_cast<unsigned>(*text - '0');
+        if (count > MOST_THREADS)
+            count = MOST_THREADS;   // more would take no more of them
+    }
+    return *text == '\0' ? count : 0;
+}
+
 int main(int argc, char** argv)
 {
 #ifdef _WIN32
@@ -164,8 +180,23 @@ int main(int argc, char** argv)
     _setmode(0, _O_BINARY);
     _setmode(1, _O_BINARY);
 #endif
+    // --jobs=N is the command line's own, taken out before the options that every batch reads
+    // (the package's command reads them too, and gives the same help).
+    int count = 0;
+    unsigned threads = 0;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        optionsEnded = optionsEnded || std::strcmp(argv[i], "--") == 0;
+        if (!optionsEnded && std::strncmp(argv[i], JOBS, sizeof JOBS - 1) == 0) {
+            threads = ThreadCount(argv[i] + sizeof JOBS - 1);
+            if (threads == 0)
+                return WrongCall({argv[i], ": expected a count of threads, 1 or more"});
+        } else {
+            argv[1 + count++] = argv[i];
+        }
+    }
     static Call call;
-    ReadCall(argc - 1, argv + 1, call);
+    ReadCall(count, argv + 1, call);
     switch (call.kind) {
     case CallKind::Help: {
         char text[TEXT_ROOM];
@@ -181,9 +212,9 @@ int main(int argc, char** argv)
         Flush();
         return 0;
     case CallKind::Wrong:
-        return WrongCall(call.message);
+        return WrongCall({call.message});
     case CallKind::Input:
-        return AnswerInput(call.options);
+        return AnswerInput(call.options, threads);
     case CallKind::Operands:
         break;
     }
