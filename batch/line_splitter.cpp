@@ -543,6 +543,20 @@ WindowMasks ClassifyWindow(char* window)
     }
     return masks;
 }
+
+// The window's commas and quotes, looked for only once a line of it holds a comma.
+void ClassifyCommas(LineSplitter& splitter)
+{
+    std::uint64_t commas = 0, quotes = 0;
+    for (std::size_t i = 0; i < WINDOW_SIZE; i += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(splitter.window + i));
+        commas |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(','))))} << i;
+        quotes |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))))} << i;
+    }
+    splitter.commaBytes = commas;
+    splitter.quoteBytes = quotes;
+    splitter.commasKnown = true;
+}
 #else
 // 0x80 in each byte of word that equals c, exactly: no byte's sum carries into the next.
 std::uint64_t EqualBytes(std::uint64_t word, char c)
@@ -600,14 +614,61 @@ void LoadWindow(LineSplitter& splitter)
     splitter.lineFeeds = masks.lineFeeds & ~(std::uint64_t{1} << (WINDOW_SIZE - 1));
     splitter.spaceBytes = masks.spaces;
     splitter.otherSeparators = masks.others;
+    splitter.commasKnown = false;
 }
+
+#ifdef ZEMBRIK_SSE2_BYTES
+// A CSV line of three fields, each plain or quoted whole ("0.7"), with no space, tab or other
+// quote, as a spreadsheet exports a table: its fields lie between its two commas, a quoted one
+// less its quotes, of which the closing one becomes its text's NUL. Any other line is left to
+// the trackers: to the comma's rules, such a line's fields are these texts. Only where the
+// window is classified in vectors: the portable build serves the WebAssembly page, whose size
+// has a budget, and the trackers give the same fields.
+bool CutShortCommaLine(LineSplitter& splitter, LineFields& line, std::size_t start, std::size_t to,
+                       std::size_t lineFeed, std::uint64_t inLine)
+{
+    if (!splitter.commasKnown)
+        ClassifyCommas(splitter);
+    std::uint64_t commas = splitter.commaBytes & inLine;
+    std::uint64_t second = commas & (commas - 1);
+    if (splitter.separator != TableSeparator::EachLine || ((splitter.spaceBytes | splitter.otherSeparators) & ~commas & inLine) != 0 ||
+        commas == 0 || second == 0 || (second & (second - 1)) != 0)
+        return false;
+    auto firstComma = static_cast<std::size_t>(std::countr_zero(commas));
+    auto secondComma = static_cast<std::size_t>(std::countr_zero(second));
+    const std::size_t from[3] = {start, firstComma + 1, secondComma + 1};
+    const std::size_t until[3] = {firstComma, secondComma, to};
+    std::uint64_t quotes = splitter.quoteBytes & inLine;
+    std::uint64_t quoted = 0;   // the quotes that open and close fields
+    for (int i = 0; i < 3; ++i) {
+        if (until[i] - from[i] >= 2 && (quotes >> from[i] & 1) != 0 && (quotes >> (until[i] - 1) & 1) != 0)
+            quoted |= std::uint64_t{1} << from[i] | std::uint64_t{1} << (until[i] - 1);
+    }
+    if (quoted != quotes)
+        return false;
+    const char* text[3];
+    for (int i = 0; i < 3; ++i) {
+        bool quotedField = (quoted >> from[i] & 1) != 0;
+        text[i] = splitter.window + from[i] + quotedField;
+        if (quotedField)
+            splitter.window[until[i] - 1] = '\0';
+    }
+    splitter.window[firstComma] = '\0';
+    splitter.window[secondComma] = '\0';
+    splitter.window[to] = '\0';   // a CR before the line feed
+    splitter.next = splitter.windowStart + lineFeed + 1;
+    splitter.lineEnd = static_cast<std::uint8_t>(1 + (to != lineFeed));
+    GiveOut(splitter, line, false, 3, text, 0, text);
+    return true;
+}
+#endif
 
 // A line of spaced columns that ends within the window is cut from its masks, without a loop over
 // its bytes: its fields' first bytes are where a field byte follows a space, and each text ends at
 // the NUL that took the place of the space after it, or at the line's end. False, with nothing
 // done, for every other line, which the trackers follow: one that began in an earlier block or
-// ends beyond the window, one with a comma or a tab, and one of a single field, whose colons only
-// the trackers follow.
+// ends beyond the window, one with a tab or a comma (but a CSV line that CutShortCommaLine cuts),
+// and one of a single field, whose colons only the trackers follow.
 bool CutShortLine(LineSplitter& splitter, LineFields& line)
 {
     if (splitter.lineOpen || !splitter.shortLines)
@@ -628,8 +689,13 @@ bool CutShortLine(LineSplitter& splitter, LineFields& line)
     auto lineFeed = static_cast<std::size_t>(std::countr_zero(lineFeeds));
     std::size_t to = start + WithoutCarriageReturn(splitter.window + start, lineFeed - start);
     std::uint64_t inLine = (std::uint64_t{1} << to) - (std::uint64_t{1} << start);
-    if ((splitter.otherSeparators & inLine) != 0)
+    if ((splitter.otherSeparators & inLine) != 0) {
+#ifdef ZEMBRIK_SSE2_BYTES
+        return CutShortCommaLine(splitter, line, start, to, lineFeed, inLine);
+#else
         return false;
+#endif
+    }
     std::uint64_t fieldBytes = ~splitter.spaceBytes & inLine;
     std::uint64_t firsts = fieldBytes & ~(fieldBytes << 1);
     // The first three fields' first bytes. A field that the line lacks finds the bit added at

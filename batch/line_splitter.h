@@ -114,9 +114,11 @@ struct LineSplitter {
     // A copy of WINDOW_SIZE bytes of the block from windowStart (before the block's first window,
     // the block's start, with masks that show no line feed), spaces and line feeds turned to NULs
     // so that each field's text ends in place, its last byte a NUL that stands as the text of a
-    // field that a line lacks; and masks of what its bytes were (bit i for byte i).
+    // field that a line lacks; and masks of what its bytes were (bit i for byte i), those of its
+    // commas and quotes once a CSV line has been cut from it.
     const char* windowStart;
-    std::uint64_t lineFeeds, spaceBytes, otherSeparators;
+    std::uint64_t lineFeeds, spaceBytes, otherSeparators, commaBytes, quoteBytes;
+    bool commasKnown;
     char window[WINDOW_SIZE];
 };
 

@@ -87,6 +87,12 @@ const Case CASES[] = {
     {"\"" + std::string(253, '7') + "78\",,", {Three(KEPT_SEVENS, "", "")}, "cut after unquoting"},
     {"\"" + std::string(600, '"') + "\",,", {Three(std::string(254, '"'), "", "")}, "cut after unquoting \"\""},
     {"\",\n", {Fields(1, {","})}, "one field that holds a comma"},
+    {"\"1\",\"0\",\"0.7\"\r\n1,\"\",0.7\n", {Three("1", "0", "0.7"), Three("1", "", "0.7")},
+     "fields quoted whole, and an empty one among plain fields"},
+    {"\",\",0\n\"1,0\",0.7\n", {Fields(2, {",", "0"}), Fields(2, {"1,0", "0.7"})}, "two commas, one of them quoted"},
+    {"\"1\"x,0,0\n1,0,\"\n1,0,\"0.7\n\"1\",\"\"\"0\",0\n",
+     {Three("1x", "0", "0"), Three("1", "0", ""), Three("1", "0", "0.7"), Three("1", "\"0", "0")},
+     "three fields with a quote that does not close one: a byte after it, a lone quote, an unclosed one, \"\""},
 
     // One field of H:M:S: the three texts between its two colons.
     {"1:00:00.7\n", {Three("1", "00", "00.7")}, "a spreadsheet's duration cell"},
