@@ -3,7 +3,10 @@
 // command-line program on. With --shortest, the other kind of file that it times: hours of a
 // day, minutes, and seconds to the millisecond written as short as they go, with one decimal at
 // least ("5 12 5.1", "0 59 23.647", "13 0 0.0"), as a program that prints its numbers shortest
-// writes them.
+// writes them. With --rows=spaces, --rows=csv or --rows=quoted, the same rows in each of three
+// forms, as a data export writes a table: a header "h m s" (or "h,m,s", or "\"h\",\"m\",\"s\""),
+// then hours 0 to 99, minutes 0 to 59 and seconds to the millisecond with three decimals
+// ("37 5 12.250", "37,5,12.250", "\"37\",\"5\",\"12.250\"").
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -89,6 +92,40 @@ char* PutShortestSeconds(char* out)
     return out;
 }
 
+// Seconds below 60 to the millisecond, with all three decimals.
+char* PutMillisecondSeconds(char* out)
+{
+    unsigned milliseconds = Below(60000);
+    out = PutUnsigned(out, milliseconds / 1000);
+    *out++ = '.';
+    for (unsigned place = 100; place > 0; place /= 10)
+        *out++ = static_cast<char>('0' + milliseconds % 1000 / place % 10);
+    return out;
+}
+
+enum class Kind { Typed, Shortest, Rows };
+
+// How a row's fields are set apart: before the first, between two, after the last.
+struct RowForm {
+    const char* name;
+    const char* before;
+    const char* between;
+    const char* after;
+};
+
+const RowForm ROW_FORMS[] = {
+    {"spaces", "", " ", ""},
+    {"csv", "", ",", ""},
+    {"quoted", "\"", "\",\"", "\""},
+};
+
+char* PutText(char* out, const char* text)
+{
+    while (*text != '\0')
+        *out++ = *text++;
+    return out;
+}
+
 constexpr std::size_t BLOCK_SIZE = 1 << 16;
 constexpr std::size_t LONGEST_LINE = 32;   // "99 59 -9.999\n" is 13 bytes
 
@@ -96,11 +133,22 @@ constexpr std::size_t LONGEST_LINE = 32;   // "99 59 -9.999\n" is 13 bytes
 
 int main(int argc, char** argv)
 {
-    bool shortest = argc > 1 && std::strcmp(argv[1], "--shortest") == 0;
-    argc -= shortest;
-    argv += shortest;
+    Kind kind = Kind::Typed;
+    const RowForm* form = nullptr;
+    if (argc > 1 && std::strcmp(argv[1], "--shortest") == 0)
+        kind = Kind::Shortest;
+    for (const RowForm& f : ROW_FORMS) {
+        if (argc > 1 && std::strncmp(argv[1], "--rows=", 7) == 0 && std::strcmp(argv[1] + 7, f.name) == 0) {
+            kind = Kind::Rows;
+            form = &f;
+        }
+    }
+    if (kind != Kind::Typed) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "Usage: duration_lines [--shortest] COUNT FILE [SEED]\n");
+        std::fprintf(stderr, "Usage: duration_lines [--shortest | --rows=spaces|csv|quoted] COUNT FILE [SEED]\n");
         return 2;
     }
     char* end;
@@ -119,12 +167,26 @@ int main(int argc, char** argv)
 
     static char block[BLOCK_SIZE];
     char* out = block;
+    if (kind == Kind::Rows) {
+        static const char* const HEADER[] = {"h", "m", "s"};
+        for (int i = 0; i < 3; ++i)
+            out = PutText(PutText(out, i == 0 ? form->before : form->between), HEADER[i]);
+        out = PutText(out, form->after);
+        *out++ = '\n';
+    }
     for (std::uint64_t line = 0; line < count; ++line) {
-        out = PutUnsigned(out, shortest ? Below(24) : TypedHours());
-        *out++ = ' ';
-        out = PutUnsigned(out, Below(60));
-        *out++ = ' ';
-        out = shortest ? PutShortestSeconds(out) : PutTypedSeconds(out);
+        if (kind == Kind::Rows) {
+            out = PutUnsigned(PutText(out, form->before), Below(100));
+            out = PutUnsigned(PutText(out, form->between), Below(60));
+            out = PutText(PutMillisecondSeconds(PutText(out, form->between)), form->after);
+        } else {
+            bool shortest = kind == Kind::Shortest;
+            out = PutUnsigned(out, shortest ? Below(24) : TypedHours());
+            *out++ = ' ';
+            out = PutUnsigned(out, Below(60));
+            *out++ = ' ';
+            out = shortest ? PutShortestSeconds(out) : PutTypedSeconds(out);
+        }
         *out++ = '\n';
         if (static_cast<std::size_t>(out - block) > BLOCK_SIZE - LONGEST_LINE) {
             std::fwrite(block, 1, static_cast<std::size_t>(out - block), file);
