@@ -138,8 +138,7 @@ void Answer(Slot& slot, const LineFields& line)
     if (slot.answersLength + LINE_ANSWER_ROOM + LINE_END_LENGTH > ANSWERS_ROOM || slot.messageCount == PIECE_MESSAGES)
         Show(slot, true);
     char* out = slot.answers + slot.answersLength;
-    std::size_t length;
-    AnswerKind kind = AnswerLine(line, out, length);
+    auto [kind, length] = AnswerLine(line, out);
     std::memcpy(out + length, LINE_END, LINE_END_LENGTH);
     slot.failed |= kind >= AnswerKind::OutOfRange;
     if (kind == AnswerKind::Invalid)
