@@ -196,16 +196,6 @@ static int AnswerInput()
     }
 }
 
-// One operand, as a box holds it: its first 254 bytes.
-static void CopyOperand(const char* operand, char* text)
-{
-    std::size_t length = std::strlen(operand);
-    if (length > FIELD_TEXT_LIMIT)
-        length = FIELD_TEXT_LIMIT;
-    std::memcpy(text, operand, length);
-    text[length] = '\0';
-}
-
 int main(int argc, char** argv)
 {
 #ifdef _WIN32
@@ -246,7 +236,7 @@ int main(int argc, char** argv)
     } else if (operandCount == 3) {
         char texts[3][TEXT_BUFFER_SIZE];
         for (int i = 0; i < 3; ++i)
-            CopyOperand(operands[i], texts[i]);
+            zembrik::AddToBox(texts[i], 0, operands[i], std::strlen(operands[i]));
         LineFields line = {0, false, 3, {texts[0], texts[1], texts[2]}};
         status = AnswerLine(line);
     } else {

@@ -2,6 +2,7 @@
 // Pure integer arithmetic: the results do not depend on the compiler, the CPU or the FPU's mode.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -13,6 +14,12 @@ struct ExtendedValue;
 
 // Size of every text buffer of the program (the boxes' texts and the result line).
 constexpr int TEXT_BUFFER_SIZE = 255;
+
+// What a box of the window holds of a text: its first TEXT_BUFFER_SIZE - 1 bytes, and a NUL
+// after them. Adds length bytes of text to a box (TEXT_BUFFER_SIZE bytes) that holds held bytes,
+// as far as the box takes them, and ends them with a NUL; returns how many bytes it then holds.
+// A text on its own goes into an empty box (held 0). No byte at or past text + length is read.
+std::size_t AddToBox(char* box, std::size_t held, const char* text, std::size_t length);
 
 // The number at the start of a text, as a double: M × 10^E from the first 19 significant digits,
 // rounded once to a 64-bit significand and then to double, nearest-even both times.

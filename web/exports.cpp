@@ -19,7 +19,10 @@ using zembrik::TotalMilliseconds;
 
 namespace {
 
-// The three boxes' texts, NUL-terminated by the caller within TEXT_BUFFER_SIZE bytes.
+// The caller's three texts, their first bytes in UTF-8: room for the UTF-8 of TEXT_BUFFER_SIZE
+// UTF-16 units, more bytes than a box holds. Each call cuts them into Texts as the boxes hold them.
+constexpr std::size_t TEXT_ROOM = 3 * TEXT_BUFFER_SIZE;
+char Given[3][TEXT_ROOM];
 char Texts[3][TEXT_BUFFER_SIZE];
 char ResultLine[TEXT_BUFFER_SIZE];
 
@@ -46,11 +49,18 @@ std::uint64_t OutOfRangeLines;
 // this one only where TotalInRange said there is a total.
 std::int32_t TotalValue;
 
+void PutInBoxes(std::int32_t hoursLength, std::int32_t minutesLength, std::int32_t secondsLength)
+{
+    const std::int32_t lengths[3] = {hoursLength, minutesLength, secondsLength};
+    for (int i = 0; i < 3; ++i)
+        zembrik::AddToBox(Texts[i], 0, Given[i], static_cast<std::size_t>(lengths[i]));
+}
+
 }  // namespace
 
 EXPORT("texts") char* TextsAddress()
 {
-    return &Texts[0][0];
+    return &Given[0][0];
 }
 
 EXPORT("text_size") std::int32_t TextSize()
@@ -58,14 +68,22 @@ EXPORT("text_size") std::int32_t TextSize()
     return TEXT_BUFFER_SIZE;
 }
 
-EXPORT("text_to_number") double TextToNumberOfFirstText()
+EXPORT("text_room") std::int32_t TextRoom()
 {
+    return TEXT_ROOM;
+}
+
+EXPORT("text_to_number") double TextToNumberOfFirstText(std::int32_t length)
+{
+    PutInBoxes(length, 0, 0);
     return TextToNumber(Texts[0]);
 }
 
 // Finds the total of the three texts for total_value; returns whether it is in range.
-EXPORT("total_in_range") std::int32_t TotalInRange()
+EXPORT("total_in_range") std::int32_t TotalInRange(std::int32_t hoursLength, std::int32_t minutesLength,
+                                                   std::int32_t secondsLength)
 {
+    PutInBoxes(hoursLength, minutesLength, secondsLength);
     std::optional<std::int32_t> total = TotalMilliseconds(Texts[0], Texts[1], Texts[2]);
     TotalValue = total.value_or(0);
     return total.has_value();
@@ -77,8 +95,10 @@ EXPORT("total_value") std::int32_t LastTotal()
 }
 
 // The window's result line for the three texts, in code page 932 bytes; returns its length.
-EXPORT("result_line") std::int32_t ResultLineOfTexts()
+EXPORT("result_line") std::int32_t ResultLineOfTexts(std::int32_t hoursLength, std::int32_t minutesLength,
+                                                    std::int32_t secondsLength)
 {
+    PutInBoxes(hoursLength, minutesLength, secondsLength);
     FormatResultText(TotalMilliseconds(Texts[0], Texts[1], Texts[2]), ResultLine);
     return static_cast<std::int32_t>(std::strlen(ResultLine));
 }
@@ -90,8 +110,10 @@ EXPORT("result_line_address") char* ResultLineAddress()
 
 // The answer that a batch line of the three texts would get, written to Output without a line
 // end; returns its length. The status comes from BatchFailed.
-EXPORT("answer_texts") std::int32_t AnswerTexts()
+EXPORT("answer_texts") std::int32_t AnswerTexts(std::int32_t hoursLength, std::int32_t minutesLength,
+                                               std::int32_t secondsLength)
 {
+    PutInBoxes(hoursLength, minutesLength, secondsLength);
     LineFields line = {0, false, 3, {Texts[0], Texts[1], Texts[2]}};
     bool failed = false;
     std::size_t length = WriteLineAnswer(line, Output, failed);
