@@ -165,22 +165,6 @@ std::optional<std::int32_t> TotalMilliseconds(const char* hoursText, const char*
     return SumMilliseconds(base, seconds.negative, SecondsDouble(seconds));
 }
 
-// One copy, out of place: in place at each way in's calls, the byte loop made the WebAssembly
-// module 26,824 bytes where one copy leaves it at 23,307, and zembrik-cli was no faster over a
-// file of 5,000,000 CSV lines (1.02 × the time before the cut had one place, either way).
-ZEMBRIK_OUT_OF_PLACE std::size_t AddToBox(char* box, std::size_t held, const char* text, std::size_t length)
-{
-    std::size_t room = TEXT_BUFFER_SIZE - 1 - held;
-    if (length > room)
-        length = room;
-    // Byte by byte: a call of memcpy costs more than the few bytes of a typed text.
-    char* out = box + held;
-    for (std::size_t i = 0; i < length; ++i)
-        out[i] = text[i];
-    out[length] = '\0';
-    return held + length;
-}
-
 void FormatResultText(std::optional<std::int32_t> total, char* buffer)
 {
     if (!total) {

@@ -49,14 +49,19 @@ function bindZembrik(core, decodeAscii) {
         else
             throw new TypeError(`${name} must be a string or a number, not ${shown(value)}`);
         const at = TEXTS + slot * TEXT_ROOM;
-        const length = Math.min(text.length, TEXT_SIZE);
-        for (let i = 0; i < length; ++i) {
-            const c = text.charCodeAt(i);
-            if (c >= 0x80)
-                return encoder.encodeInto(text.slice(0, TEXT_SIZE), memory.subarray(at, at + TEXT_ROOM)).written;
-            memory[at + i] = c;
+        const length = text.length;
+        let i = 0;
+        if (length <= TEXT_SIZE) {
+            for (; i < length; ++i) {
+                const c = text.charCodeAt(i);
+                if (c >= 0x80)
+                    break;
+                memory[at + i] = c;
+            }
         }
-        return length;
+        if (i < length)
+            i = encoder.encodeInto(text.slice(0, TEXT_SIZE), memory.subarray(at, at + TEXT_ROOM)).written;
+        return i;
     }
 
     function totalMilliseconds(hours, minutes, seconds) {

@@ -19,11 +19,11 @@ using zembrik::TotalMilliseconds;
 
 namespace {
 
-// The caller's three texts, their first bytes in UTF-8: room for the UTF-8 of TEXT_BUFFER_SIZE
-// UTF-16 units, more bytes than a box holds. Each call cuts them into Texts as the boxes hold them.
+// The three texts, their first bytes in UTF-8 as the caller gives them: room for the UTF-8 of
+// TEXT_BUFFER_SIZE UTF-16 units, more bytes than a box holds. Each call cuts them in place as the
+// boxes hold them.
 constexpr std::size_t TEXT_ROOM = 3 * TEXT_BUFFER_SIZE;
-char Given[3][TEXT_ROOM];
-char Texts[3][TEXT_BUFFER_SIZE];
+char Texts[3][TEXT_ROOM];
 char ResultLine[TEXT_BUFFER_SIZE];
 
 // A batch's input arrives in blocks of at most INPUT_ROOM bytes; its answers and messages are
@@ -53,14 +53,14 @@ void PutInBoxes(std::int32_t hoursLength, std::int32_t minutesLength, std::int32
 {
     const std::int32_t lengths[3] = {hoursLength, minutesLength, secondsLength};
     for (int i = 0; i < 3; ++i)
-        zembrik::AddToBox(Texts[i], 0, Given[i], static_cast<std::size_t>(lengths[i]));
+        zembrik::AddToBox(Texts[i], 0, Texts[i], static_cast<std::size_t>(lengths[i]));
 }
 
 }  // namespace
 
 EXPORT("texts") char* TextsAddress()
 {
-    return &Given[0][0];
+    return &Texts[0][0];
 }
 
 EXPORT("text_size") std::int32_t TextSize()

@@ -297,11 +297,15 @@ function memoryAfter(body) {
     const script = `
         const { totalMilliseconds, convertLines } = await import(${JSON.stringify(join(PACKAGE, 'index.js'))});
         const used = () => { const { arrayBuffers, heapUsed } = process.memoryUsage(); return arrayBuffers + heapUsed; };
+        // Collections, with time between them: V8 frees an ArrayBuffer's memory on a thread of
+        // its own, after the collection that finds it unused.
+        const settle = async () => { for (let i = 0; i < 10; ++i) { gc(); await new Promise(done => setTimeout(done, 20)); } };
         totalMilliseconds(0, 0, 0.7);
         convertLines('1 0 0.7\\n');
-        gc();
+        await settle();
         const before = used();
         ${body}
+        await settle();
         console.log(JSON.stringify({ grown: (used() - before) / 1048576 }));`;
     const run = spawnSync(process.execPath, ['--expose-gc', '--input-type=module', '-e', script], { encoding: 'utf8' });
     assert.equal(run.stderr, '');
@@ -314,9 +318,7 @@ test('memory: a 64 MB call gives its memory back, and a long text costs only the
         let answers = convertLines(input);
         if (answers.output.length < 2e7) throw new Error('short output');
         input = answers = null;
-        gc();
-        convertLines('1 0 0.7\\n');
-        gc();`);
+        convertLines('1 0 0.7\\n');`);
     assert.ok(grown < 4, `${grown.toFixed(1)} MiB more after the call`);
     // Straight after the call, before any collection: a text of 10^8 bytes was not encoded whole.
     const long = memoryAfter(`
