@@ -6,14 +6,29 @@
 
 using zembrik::TotalMilliseconds;
 
+namespace {
+
+// A value as the bytes of its little-endian form: the places are put together with the first at
+// the lowest byte, which a little-endian store writes first. A big-endian machine swaps them.
+template <typename T>
+T LittleEndian(T value)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return value;
+    T swapped = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+        swapped = static_cast<T>(swapped << 8 | ((value >> (8 * i)) & 0xFF));
+    return swapped;
+}
+
+}   // namespace
+
 // The places are put together in registers and stored in two overlapping stores, with no
 // condition on the total's length: it varies from line to line, and a branch on it would be
 // mispredicted about once a line. Places written to a buffer and read back from an offset would
 // stall the load: a load that spans several recent stores cannot take its bytes from them.
 std::size_t WriteTotal(std::int32_t total, char* out)
 {
-    static_assert(std::endian::native == std::endian::little,
-                  "the places are packed with the first at the lowest address");
     static const char DIGIT_PAIRS[] =
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -21,7 +36,7 @@ std::size_t WriteTotal(std::int32_t total, char* out)
     auto pair = [](std::uint32_t value) {   // value < 100
         std::uint16_t bytes;
         std::memcpy(&bytes, DIGIT_PAIRS + 2 * value, 2);
-        return std::uint64_t{bytes};
+        return std::uint64_t{LittleEndian(bytes)};
     };
     std::uint32_t magnitude = total < 0 ? 0 - static_cast<std::uint32_t>(total) : static_cast<std::uint32_t>(total);
     std::uint32_t high = magnitude / 100000000;   // the top two places: below 22
@@ -44,6 +59,8 @@ std::size_t WriteTotal(std::int32_t total, char* out)
     std::uint16_t head = static_cast<std::uint16_t>(pair(high) >> (8 * (2 - first)));
     std::uint64_t tail = lastEight >> (8 * zeros);
     std::size_t sign = total < 0;
+    head = LittleEndian(head);
+    tail = LittleEndian(tail);
     out[0] = '-';
     std::memcpy(out + sign, &head, 2);
     std::memcpy(out + sign + first, &tail, 8);

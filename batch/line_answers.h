@@ -7,8 +7,8 @@
 
 #include "batch/line_splitter.h"
 
-// Room for any answer, without its line end: a total takes at most 11 bytes, "out-of-range" 12,
-// and the writer may store up to 16.
+// Room for any answer, without its line end: a total takes at most 11 bytes, as many as WriteTotal
+// stores, and "out-of-range" 12.
 constexpr std::size_t LINE_ANSWER_ROOM = 16;
 
 // Room for any message of WriteLineMessage: "line ", a count of 20 digits, ": ", another and

@@ -12,11 +12,9 @@
 
 namespace zembrik {
 
-// The significand bits of the extended format and of double, and the bits of an extended
-// significand that a double does not keep.
+// The significand bits of the extended format and of double.
 constexpr int EXTENDED_BITS = 64;
 constexpr int DOUBLE_BITS = 53;
-constexpr int DOUBLE_DROPPED_BITS = EXTENDED_BITS - DOUBLE_BITS;
 
 // The double's range, as the power of two of a value's leading bit: normal from 2^-1022, finite
 // below 2^1024; below 2^-1022 the last place stays at 2^-1074 (subnormals).

@@ -63,8 +63,10 @@ struct DecimalNumber {
 
 // The reading rule, up to the decimal number. In the header, so that each entry point can have it
 // in place: TextToNumber takes it in whole, and the total takes it for its seconds and, called, for
-// hours and minutes that are not one or two digits alone.
-ZEMBRIK_IN_PLACE DecimalNumber ReadDecimal(const char* text)
+// hours and minutes that are not one or two digits alone. Where end is given, it gets the first
+// byte that the number does not take (text itself for a text that holds no number); the callers
+// that give none have every store to it taken out where the function is put in place.
+ZEMBRIK_IN_PLACE DecimalNumber ReadDecimal(const char* text, const char** end = nullptr)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     bool negative = false;
@@ -76,10 +78,16 @@ ZEMBRIK_IN_PLACE DecimalNumber ReadDecimal(const char* text)
             negative = *p == '-';
             ++p;
             // Only right after an explicit sign, and only in upper case.
-            if (p[0] == 'I' && p[1] == 'N' && p[2] == 'F')
+            if (p[0] == 'I' && p[1] == 'N' && p[2] == 'F') {
+                if (end)
+                    *end = reinterpret_cast<const char*>(p + 3);
                 return {ExtendedValue::Kind::Infinity, negative, 0, 0};
-            if (p[0] == 'N' && p[1] == 'A' && p[2] == 'N')
+            }
+            if (p[0] == 'N' && p[1] == 'A' && p[2] == 'N') {
+                if (end)
+                    *end = reinterpret_cast<const char*>(p + 3);
                 return {ExtendedValue::Kind::NaN, negative, 0, 0};
+            }
         }
     }
 
@@ -105,8 +113,11 @@ ZEMBRIK_IN_PLACE DecimalNumber ReadDecimal(const char* text)
     }
     std::uint64_t digits = static_cast<std::uint64_t>(p - mantissa) - (point ? 1 : 0);
     if (digits - 1 >= SIGNIFICANT_DIGITS) {
-        if (digits == 0)
-            return {ExtendedValue::Kind::Finite, false, 0, 0};   // no digit: no number, +0 whatever the sign
+        if (digits == 0) {   // no digit: no number, +0 whatever the sign
+            if (end)
+                *end = text;
+            return {ExtendedValue::Kind::Finite, false, 0, 0};
+        }
         Mantissa longMantissa = LongMantissa(mantissa, p);
         m = longMantissa.m;
         power = longMantissa.power;
@@ -127,6 +138,8 @@ ZEMBRIK_IN_PLACE DecimalNumber ReadDecimal(const char* text)
                 exponent = exponent * 10 + static_cast<std::int64_t>(digit);
         power += negativeExponent ? -exponent : exponent;
     }
+    if (end)
+        *end = reinterpret_cast<const char*>(p);
     return {ExtendedValue::Kind::Finite, negative, m, power};
 }
 

@@ -1,10 +1,9 @@
-// The library's four functions, over the conversion core.
+// The library's functions, over the conversion core.
 #include "zembrik.h"
 
 #include <cstring>
 
 #include "conversion/duration_conversion.h"
-#include "zembrik_version.h"
 
 using zembrik::TEXT_BUFFER_SIZE;
 using zembrik::TextToNumber;
@@ -53,7 +52,9 @@ int zembrik_total_milliseconds_n(const char* hours, std::size_t hours_length, co
                                  std::size_t minutes_length, const char* seconds, std::size_t seconds_length,
                                  std::int32_t* total)
 {
-    if (!hours || !minutes || !seconds || !total)
+    // A null pointer with no bytes is an empty text: a default std::string_view, a zero-length
+    // SQLite blob and some empty Go strings arrive so.
+    if ((!hours && hours_length) || (!minutes && minutes_length) || (!seconds && seconds_length) || !total)
         return ZEMBRIK_INVALID_ARGUMENT;
     return Total(BoxText(hours, hours_length), BoxText(minutes, minutes_length), BoxText(seconds, seconds_length),
                  total);
@@ -68,7 +69,21 @@ double zembrik_text_to_number(const char* text)
 
 const char* zembrik_version(void)
 {
-    return ZEMBRIK_VERSION_TEXT;
+    return ZEMBRIK_VERSION;
+}
+
+const char* zembrik_status_text(int status)
+{
+    switch (status) {
+    case ZEMBRIK_OK:
+        return "ok";
+    case ZEMBRIK_OUT_OF_RANGE:
+        return "out of range";
+    case ZEMBRIK_INVALID_ARGUMENT:
+        return "invalid argument";
+    default:
+        return "unknown status";
+    }
 }
 
 }

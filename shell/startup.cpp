@@ -20,7 +20,7 @@ static HANDLE InstanceMutex;
 // the copies that create the named mutex, exactly one finds it new, however close their starts.
 // The mutex comes first, before this copy can have a window; then any top-level window of the
 // class counts too, whichever process owns it.
-static bool AnotherCopyRuns()
+static bool TakeMutexAndFindAnotherCopy()
 {
     // WinMain entered again in a process that holds the mutex (the in-process tests do that) is
     // not another copy by the mutex.
@@ -58,7 +58,7 @@ HWND CreateMainWindow()
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showState)
 {
     // The other copy is neither brought to the front nor sent anything.
-    if (AnotherCopyRuns()) {
+    if (TakeMutexAndFindAnotherCopy()) {
         // Whichever check refused, a refusing copy holds no mutex while its message box is open:
         // else it would keep the name alive, and a start after the other copy has gone would
         // refuse with no copy running.

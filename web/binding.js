@@ -196,7 +196,61 @@ function bindZembrik(core, decodeAscii) {
         return { output: decodeAnswers(answers.subarray(0, length)), status, messages, lines: lineCount, invalid, outOfRange };
     }
 
-    return { totalMilliseconds, totalOrNull, resultText, textToNumber, answerTexts, asBytes, startLines, convertLinesAs };
+    // A value of the extended format, or a double held in it, written exactly: a binary fraction's
+    // decimal expansion ends, m × 2^-k = m × 5^k / 10^k.
+    function exactDecimal(flags, significand, exponent) {
+        const sign = flags & 4n ? '-' : '';
+        if ((flags & 3n) === 1n)
+            return `${sign}Infinity`;
+        if ((flags & 3n) === 2n)
+            return 'NaN';
+        const m = BigInt.asUintN(64, significand);
+        if (exponent >= 0n)
+            return sign + (m << exponent).toString();
+        const places = Number(-exponent);
+        const digits = (m * 5n ** -exponent).toString().padStart(places + 1, '0');
+        const fraction = digits.slice(-places).replace(/0+$/, '');
+        return sign + digits.slice(0, -places) + (fraction ? `.${fraction}` : '');
+    }
+
+    // Each step of the total, from the core's own computation of it.
+    function explain(hours, minutes, seconds) {
+        putTexts(hours, minutes, seconds);
+        const texts = [hours, minutes, seconds].map(String);
+        const at = core.working();
+        const slots = new BigInt64Array(core.memory.buffer, at, 25);
+        const value = first => exactDecimal(slots[first], slots[first + 1], slots[first + 2]);
+        const optional = first => slots[first] ? Number(slots[first + 1]) : null;
+        const box = k => ({ read: texts[k].slice(0, Number(slots[15 + k])), number: value(3 * k) });
+        return {
+            hours: box(0), minutes: box(1), seconds: box(2),
+            wholeHours: optional(18), wholeMinutes: optional(20),
+            product: value(9), sum: slots[24] ? value(12) : null, total: optional(22),
+        };
+    }
+
+    const RANGE_LOW = -2147483648;
+    const RANGE_HIGH = 2147483647;
+
+    function readText(at) {
+        const end = memory.indexOf(0, at);
+        return ascii.decode(memory.subarray(at, end));
+    }
+
+    // Box texts that the window turns into exactly the given total.
+    function textsFor(milliseconds) {
+        if (typeof milliseconds !== 'number' || !Number.isInteger(milliseconds))
+            throw new TypeError(`milliseconds must be a whole number, not ${typeof milliseconds === 'number' ? milliseconds : typeof milliseconds}`);
+        if (milliseconds < RANGE_LOW || milliseconds > RANGE_HIGH)
+            throw new RangeError(`milliseconds must lie from ${RANGE_LOW} to ${RANGE_HIGH}, not ${milliseconds}`);
+        core.texts_for(milliseconds);
+        return {
+            hours: readText(TEXTS), minutes: readText(TEXTS + TEXT_SIZE), seconds: readText(TEXTS + 2 * TEXT_SIZE),
+            hms: readText(core.result_line_address()),
+        };
+    }
+
+    return { explain, textsFor, totalMilliseconds, totalOrNull, resultText, textToNumber, answerTexts, asBytes, startLines, convertLinesAs };
 }
 
 // The module's bytes from the base64 text that the page and the package carry it in.

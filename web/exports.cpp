@@ -9,11 +9,17 @@
 #include "batch/line_answers.h"
 #include "batch/line_splitter.h"
 #include "conversion/duration_conversion.h"
+#include "conversion/total_working.h"
 
+using zembrik::BoxTexts;
+using zembrik::BoxTextsForTotal;
+using zembrik::ExtendedValue;
 using zembrik::FormatResultText;
 using zembrik::TEXT_BUFFER_SIZE;
 using zembrik::TextToNumber;
 using zembrik::TotalMilliseconds;
+using zembrik::TotalMillisecondsSteps;
+using zembrik::TotalSteps;
 
 #define EXPORT(name) extern "C" __attribute__((export_name(name)))
 
@@ -119,6 +125,59 @@ EXPORT("answer_texts") std::int32_t AnswerTexts(std::int32_t hoursLength, std::i
     std::size_t length = WriteLineAnswer(line, Output, failed);
     Failed = failed;
     return static_cast<std::int32_t>(length);
+}
+
+namespace {
+
+// The working of the three texts, as 64-bit numbers: each value in three (its kind, 0 finite,
+// 1 infinite, 2 NaN, plus 4 where it is negative; its significand; its exponent), the hours',
+// the minutes' and the seconds' numbers, the product and the sum; then the bytes that each
+// number took; then whether each of the whole hours, the whole minutes and the total is there,
+// each followed by its value, and whether the sum is.
+constexpr int WORKING_SLOTS = 25;
+std::int64_t Working[WORKING_SLOTS];
+
+void PutValue(std::int64_t* slot, const ExtendedValue& x)
+{
+    slot[0] = static_cast<std::int64_t>(x.kind) + (x.negative ? 4 : 0);
+    slot[1] = static_cast<std::int64_t>(x.significand);
+    slot[2] = x.exponent;
+}
+
+void PutOptional(std::int64_t* slot, std::optional<std::int32_t> value)
+{
+    slot[0] = value.has_value();
+    slot[1] = value.value_or(0);
+}
+
+}  // namespace
+
+EXPORT("working") std::int64_t* WorkingOfTexts()
+{
+    TotalSteps steps = TotalMillisecondsSteps(Texts[0], Texts[1], Texts[2]);
+    PutValue(Working + 0, steps.hours.number);
+    PutValue(Working + 3, steps.minutes.number);
+    PutValue(Working + 6, steps.seconds.number);
+    PutValue(Working + 9, steps.product);
+    PutValue(Working + 12, steps.sum.value_or(ExtendedValue{}));
+    Working[15] = static_cast<std::int64_t>(steps.hours.length);
+    Working[16] = static_cast<std::int64_t>(steps.minutes.length);
+    Working[17] = static_cast<std::int64_t>(steps.seconds.length);
+    PutOptional(Working + 18, steps.wholeHours);
+    PutOptional(Working + 20, steps.wholeMinutes);
+    PutOptional(Working + 22, steps.total);
+    Working[24] = steps.sum.has_value();
+    return Working;
+}
+
+// The box texts for a total, into the three texts, and the clock's text into the result line.
+EXPORT("texts_for") void TextsForTotal(std::int32_t total)
+{
+    BoxTexts texts = BoxTextsForTotal(total);
+    std::memcpy(Texts[0], texts.hours, sizeof texts.hours);
+    std::memcpy(Texts[1], texts.minutes, sizeof texts.minutes);
+    std::memcpy(Texts[2], texts.seconds, sizeof texts.seconds);
+    std::memcpy(ResultLine, texts.clock, sizeof texts.clock);
 }
 
 EXPORT("input") char* InputAddress()

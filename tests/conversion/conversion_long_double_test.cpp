@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "conversion/duration_conversion.h"
+#include "conversion/total_working.h"
 #include "reference/differential.h"
 #include "x87_control.h"
 
@@ -156,4 +157,54 @@ TEST_CASE("TotalMilliseconds agrees with the x87 long double for |E| <= 27")
     disagreements.Print("TotalMilliseconds vs long double", INPUTS);
     std::printf("    of which out of range: %ld\n", outOfRange);
     CHECK(disagreements.count == 0);
+}
+
+TEST_CASE("the working's product and sum are the x87 long double's, the seconds' exponents unbounded")
+{
+    InputRandom random(0x1D0B1E03);
+    long disagreements = 0, sums = 0;
+    for (long i = 0; i < INPUTS; ++i) {
+        GeneratedDuration input = GenerateDuration(random, true);
+        const char* texts[] = {input.hours.text.c_str(), input.minutes.text.c_str(), input.seconds.text.c_str()};
+        TotalSteps steps = TotalMillisecondsSteps(texts[0], texts[1], texts[2]);
+        double seconds = TextToNumber(texts[2]);
+        volatile double hours = TextToNumber(texts[0]), minutes = TextToNumber(texts[1]);
+        volatile long double product, sum = 0, heldSeconds, heldProduct, heldSum = 0;
+        // ldexp rounds as the control word says: the held values are read at 64 bits too.
+        auto value = [](const ExtendedValue& x) {
+            long double magnitude = x.kind == ExtendedValue::Kind::NaN        ? NAN
+                                    : x.kind == ExtendedValue::Kind::Infinity ? INFINITY
+                                    : std::ldexp(static_cast<long double>(x.significand), x.exponent);
+            return x.negative ? -magnitude : magnitude;
+        };
+        bool inRange = DoubleTruncatesIntoInt32(hours) && DoubleTruncatesIntoInt32(minutes);
+        volatile std::int64_t base = inRange ? static_cast<std::int64_t>(hours) * 3600000 +
+                                                   static_cast<std::int64_t>(minutes) * 60000
+                                             : 0;
+        {
+            Precision64Window window;
+            product = seconds * 1000.0L;
+            if (inRange)
+                sum = static_cast<long double>(base) + product;
+            heldSeconds = value(steps.seconds.number);
+            heldProduct = value(steps.product);
+            if (steps.sum)
+                heldSum = value(*steps.sum);
+        }
+        bool agrees = steps.total == TotalMilliseconds(texts[0], texts[1], texts[2]) &&
+                      SameDouble(static_cast<double>(heldSeconds), seconds) &&
+                      (steps.wholeHours && steps.wholeMinutes) == inRange;
+        long double held = heldProduct;
+        agrees = agrees && (held == product || (std::isnan(held) && std::isnan(product)));
+        // The sum is formed for finite seconds below 2^53, where the hours and minutes are in range.
+        bool formed = inRange && std::isfinite(seconds) && std::fabs(seconds) < 9007199254740992.0;
+        agrees = agrees && steps.sum.has_value() == formed && (!formed || heldSum == sum);
+        sums += formed;
+        if (!agrees && ++disagreements <= 10)
+            std::printf("    %s %s %s: sum %s\n", QuotedText(input.hours.text).c_str(),
+                        QuotedText(input.minutes.text).c_str(), QuotedText(input.seconds.text).c_str(),
+                        steps.sum ? "formed" : "none");
+    }
+    std::printf("the working vs long double: %ld of %ld disagree, %ld sums compared\n", disagreements, INPUTS, sums);
+    CHECK(disagreements == 0);
 }

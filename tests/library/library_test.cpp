@@ -1,11 +1,12 @@
 // The library's functions as a C program calls them: a table of durations with their exact
-// totals, the return codes and what they leave alone, the box's 254-byte cut, NUL bytes and
-// lengths, and texts that end where the memory does.
+// totals, the return codes, their names and what they leave alone, the box's 254-byte cut, NUL
+// bytes, null texts and lengths, texts that end where the memory does, and the version.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -109,11 +110,47 @@ TEST_CASE("a null pointer in any place gives ZEMBRIK_INVALID_ARGUMENT and leaves
     CHECK(zembrik_total_milliseconds(one, nullptr, one, &total) == ZEMBRIK_INVALID_ARGUMENT);
     CHECK(zembrik_total_milliseconds(one, one, nullptr, &total) == ZEMBRIK_INVALID_ARGUMENT);
     CHECK(zembrik_total_milliseconds(one, one, one, nullptr) == ZEMBRIK_INVALID_ARGUMENT);
-    CHECK(zembrik_total_milliseconds_n(nullptr, 0, one, 1, one, 1, &total) == ZEMBRIK_INVALID_ARGUMENT);
-    CHECK(zembrik_total_milliseconds_n(one, 1, nullptr, 0, one, 1, &total) == ZEMBRIK_INVALID_ARGUMENT);
-    CHECK(zembrik_total_milliseconds_n(one, 1, one, 1, nullptr, 0, &total) == ZEMBRIK_INVALID_ARGUMENT);
     CHECK(zembrik_total_milliseconds_n(one, 1, one, 1, one, 1, nullptr) == ZEMBRIK_INVALID_ARGUMENT);
+    CHECK(zembrik_total_milliseconds_n(nullptr, 0, nullptr, 0, nullptr, 0, nullptr) == ZEMBRIK_INVALID_ARGUMENT);
     CHECK(total == UNTOUCHED);
+}
+
+struct LengthCase {
+    const char* hours;
+    std::size_t hoursLength;
+    const char* minutes;
+    std::size_t minutesLength;
+    const char* seconds;
+    std::size_t secondsLength;
+    int result;
+    std::int32_t total;
+};
+
+// A null pointer with no bytes is an empty text, as a default std::string_view, a zero-length
+// SQLite blob and some empty Go strings arrive; with bytes it is refused.
+const LengthCase NULL_TEXT_CASES[] = {
+    {nullptr, 0, "0", 1, "0.7", 3, ZEMBRIK_OK, 699},
+    {"1", 1, nullptr, 0, "0.7", 3, ZEMBRIK_OK, 3600700},
+    {"1", 1, "1", 1, nullptr, 0, ZEMBRIK_OK, 3660000},
+    {nullptr, 0, nullptr, 0, nullptr, 0, ZEMBRIK_OK, 0},
+    {"", 0, "", 0, "", 0, ZEMBRIK_OK, 0},
+    {nullptr, 1, "0", 1, "0", 1, ZEMBRIK_INVALID_ARGUMENT, UNTOUCHED},
+    {"0", 1, nullptr, 5, "0", 1, ZEMBRIK_INVALID_ARGUMENT, UNTOUCHED},
+    {"0", 1, "0", 1, nullptr, 255, ZEMBRIK_INVALID_ARGUMENT, UNTOUCHED},
+    {nullptr, 0, nullptr, 0, nullptr, SIZE_MAX, ZEMBRIK_INVALID_ARGUMENT, UNTOUCHED},
+};
+
+TEST_CASE("_n takes a null pointer of length 0 as an empty text, and refuses one with a length")
+{
+    for (const LengthCase& c : NULL_TEXT_CASES) {
+        CAPTURE(c.hoursLength);
+        CAPTURE(c.minutesLength);
+        CAPTURE(c.secondsLength);
+        std::int32_t total = UNTOUCHED;
+        CHECK(zembrik_total_milliseconds_n(c.hours, c.hoursLength, c.minutes, c.minutesLength, c.seconds,
+                                           c.secondsLength, &total) == c.result);
+        CHECK(total == c.total);
+    }
 }
 
 TEST_CASE("a text is read as a box holds it: its first 254 bytes")
@@ -178,7 +215,24 @@ TEST_CASE("zembrik_text_to_number gives the double that a box's text reads as")
     CHECK_FALSE(std::signbit(zero));
 }
 
-TEST_CASE("zembrik_version is the project's version")
+#if ZEMBRIK_VERSION_NUMBER < 1002000
+#error ZEMBRIK_VERSION_NUMBER must serve a preprocessor test
+#endif
+
+TEST_CASE("zembrik_version, ZEMBRIK_VERSION and ZEMBRIK_VERSION_NUMBER are the project's version")
 {
     CHECK(std::string(zembrik_version()) == ZEMBRIK_EXPECTED_VERSION);
+    CHECK(std::string(ZEMBRIK_VERSION) == ZEMBRIK_EXPECTED_VERSION);
+    long major = 0, minor = 0, patch = 0;
+    REQUIRE(std::sscanf(ZEMBRIK_EXPECTED_VERSION, "%ld.%ld.%ld", &major, &minor, &patch) == 3);
+    CHECK(ZEMBRIK_VERSION_NUMBER == major * 1000000 + minor * 1000 + patch);
+}
+
+TEST_CASE("zembrik_status_text names each return code")
+{
+    CHECK(std::string(zembrik_status_text(ZEMBRIK_OK)) == "ok");
+    CHECK(std::string(zembrik_status_text(ZEMBRIK_OUT_OF_RANGE)) == "out of range");
+    CHECK(std::string(zembrik_status_text(ZEMBRIK_INVALID_ARGUMENT)) == "invalid argument");
+    CHECK(std::string(zembrik_status_text(3)) == "unknown status");
+    CHECK(std::string(zembrik_status_text(-1)) == "unknown status");
 }

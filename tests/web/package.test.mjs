@@ -27,7 +27,7 @@ const BIN = join(PACKAGE, 'bin', 'zembrik.js');
 mkdirSync(WORK_DIR, { recursive: true });
 
 const zembrik = await import(join(PACKAGE, 'index.js'));
-const { totalMilliseconds, resultText, textToNumber, convertLines, ConvertLinesStream } = zembrik;
+const { totalMilliseconds, resultText, textToNumber, convertLines, ConvertLinesStream, explain, textsFor } = zembrik;
 // Node.js loads an ES module with require() from 20.19 and 22.12; 18 never does.
 const NODE_MAJOR = Number(process.versions.node.split('.')[0]);
 const HAS_REQUIRE_ESM = NODE_MAJOR >= 20;
@@ -53,13 +53,13 @@ function messageLines(stderr) {
     return lines;
 }
 
-test('the module imports nothing and stays within 24 KiB; the page within 64 KiB', () => {
+test('the module imports nothing and stays within 32 KiB; the page within 96 KiB', () => {
     const bytes = readFileSync(env('ZEMBRIK_WASM'));
     const module = new WebAssembly.Module(bytes);
     assert.deepEqual(WebAssembly.Module.imports(module), []);
-    assert.ok(bytes.length <= 24 * 1024, `module ${bytes.length} bytes`);
+    assert.ok(bytes.length <= 32 * 1024, `module ${bytes.length} bytes`);
     const page = statSync(join(WEB_DIR, 'zembrik.html')).size;
-    assert.ok(page <= 64 * 1024, `page ${page} bytes`);
+    assert.ok(page <= 96 * 1024, `page ${page} bytes`);
     // The package holds the same module, as base64.
     const core = readFileSync(join(PACKAGE, 'core.js'), 'utf8');
     assert.ok(core.includes(`'${bytes.toString('base64')}'`));
@@ -570,4 +570,76 @@ test('a bundle: esbuild takes the package in whole, the module inside, with no l
         assert.equal(used.stderr, '');
         assert.equal(used.stdout, USED);
     }
+});
+
+// An exact decimal string as a fraction n / 10^k, for checks of exact products.
+function rational(text) {
+    const [whole, fraction = ''] = text.replace('-', '').split('.');
+    const n = BigInt(whole + fraction) * (text.startsWith('-') ? -1n : 1n);
+    return { n, k: fraction.length };
+}
+
+test("explain: the working of 0.7 s and of 1 h 0.7 s, every digit", () => {
+    const alone = explain('0', '0', '0.7');
+    assert.deepEqual(alone.seconds, { read: '0.7', number: '0.6999999999999999555910790149937383830547332763671875' });
+    assert.equal(alone.product, '699.9999999999999555910790149937383830547332763671875');
+    assert.equal(alone.sum, alone.product);
+    assert.equal(alone.total, 699);
+    const hour = explain(1, 0, 0.7);
+    assert.deepEqual([hour.wholeHours, hour.wholeMinutes], [1, 0]);
+    assert.equal(hour.product, alone.product);
+    assert.equal(hour.sum, '3600700');
+    assert.equal(hour.total, 3600700);
+    const minute = explain('0', '1.9', '0.7');
+    assert.deepEqual(minute.minutes, { read: '1.9', number: '1.899999999999999911182158029987476766109466552734375' });
+    assert.equal(minute.wholeMinutes, 1);
+    assert.equal(minute.total, 60699);
+    assert.ok(minute.sum.startsWith('60699.9999999999999'), minute.sum);
+    // What the reading took, and where the total leaves the range.
+    assert.equal(explain('0,7', '\uFF10\uFF0E\uFF17', '1:00:00.7').hours.read, '0');
+    assert.equal(explain('0', '\uFF10\uFF0E\uFF17', '0').minutes.read, '');
+    assert.equal(explain('0', '0', ' 12abc').seconds.read, ' 12');
+    const far = explain('600', '0', '+INF');
+    assert.deepEqual([far.wholeHours, far.product, far.sum, far.total], [600, 'Infinity', null, null]);
+    assert.deepEqual([explain('1e10', 0, 0).wholeHours, explain('1e10', 0, 0).total], [null, null]);
+});
+
+test("explain on generated texts: its totals are zembrik-cli's, its numbers the doubles read, its products exact", () => {
+    const below = random(20270101);
+    const cases = [];
+    for (let i = 0; i < 20000; ++i)
+        cases.push([randomText(below), randomText(below), randomText(below)]);
+    const lines = cases.map(texts => texts.join('\t')).join('\n') + '\n';
+    const answers = native(Buffer.from(lines, 'utf8')).stdout.toString('latin1').split('\n');
+    cases.forEach(([h, m, s], i) => {
+        const steps = explain(h, m, s);
+        if (answers[i] !== '')   // three texts of spaces only: a blank line to the native program
+            assert.equal(steps.total === null ? 'out-of-range' : String(steps.total), answers[i], JSON.stringify([h, m, s]));
+        assert.ok(Object.is(Number(steps.seconds.number), textToNumber(s)) || Number.isNaN(textToNumber(s)), s);
+        assert.ok(s.startsWith(steps.seconds.read));
+        if (/^-?[0-9.]+$/.test(steps.product)) {
+            const x = rational(steps.seconds.number);
+            const p = rational(steps.product);
+            // number × 1000 == product, exactly: n1 × 1000 × 10^k2 == n2 × 10^k1.
+            assert.equal(x.n * 1000n * 10n ** BigInt(p.k), p.n * 10n ** BigInt(x.k), `${s}: ${steps.product}`);
+        }
+    });
+});
+
+test('textsFor: texts that give the total, checked by zembrik-cli, and its errors', () => {
+    assert.deepEqual(textsFor(700), { hours: '0', minutes: '0', seconds: '0.7001', hms: '0:00:00.700' });
+    assert.deepEqual(textsFor(3600700), { hours: '1', minutes: '0', seconds: '0.7', hms: '1:00:00.700' });
+    assert.deepEqual(textsFor(-3600500), { hours: '-1', minutes: '0', seconds: '-0.5', hms: '-1:00:00.500' });
+    const totals = [];
+    for (let n = -3000; n <= 3000; ++n)
+        totals.push(n);
+    for (let i = 0; i < 20000; ++i)
+        totals.push(Math.floor(Math.random() * 4294967296) - 2147483648);
+    totals.push(-2147483648, 2147483647);
+    const input = totals.map(n => { const t = textsFor(n); return `${t.hours} ${t.minutes} ${t.seconds}`; }).join('\n') + '\n';
+    assert.deepEqual(native(input).stdout.toString('latin1').split('\n').slice(0, -1), totals.map(String));
+    for (const wrong of [0.5, NaN, Infinity, '700', 700n, null])
+        assert.throws(() => textsFor(wrong), TypeError, String(wrong));
+    for (const far of [2147483648, -2147483649, 1e12])
+        assert.throws(() => textsFor(far), RangeError, String(far));
 });

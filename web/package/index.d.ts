@@ -59,3 +59,46 @@ export class ConvertLinesStream extends TransformStream<ArrayBuffer | ArrayBuffe
     /** Once the input has ended and its last line is answered, 0 or 1 as convertLines gives it; null before. */
     readonly status: 0 | 1 | null;
 }
+
+/** What the reading took from one box's text. */
+export interface BoxStep {
+    /** The start of the text that the number took, leading white space included ('' for none). */
+    read: string;
+    /** The double that the text reads as, every digit written: '0.6999999999999999555910790149937383830547332763671875'. */
+    number: string;
+}
+
+/** Each step of the total, every number an exact decimal string ('Infinity', '-Infinity' and 'NaN' where so). */
+export interface Explanation {
+    hours: BoxStep;
+    minutes: BoxStep;
+    seconds: BoxStep;
+    /** The hours and minutes as whole units, truncated toward zero; null beyond the 32-bit range. */
+    wholeHours: number | null;
+    wholeMinutes: number | null;
+    /** seconds × 1000, which the 64-bit significand holds exactly. */
+    product: string;
+    /** The hours' and minutes' milliseconds + product, rounded to a 64-bit significand; null where the total leaves the range before it. */
+    sum: string | null;
+    /** The total, the sum truncated toward zero; null where the window shows =範囲外. */
+    total: number | null;
+}
+
+/** The steps by which the window reaches its total for the three texts. */
+export function explain(hours: DurationText, minutes: DurationText, seconds: DurationText): Explanation;
+
+export interface BoxTexts {
+    hours: string;
+    minutes: string;
+    /** The fewest decimals that give exactly the total: 700 ms is '0.7001', since '0.7' gives 699. */
+    seconds: string;
+    /** The total as H:MM:SS.mmm: '0:00:00.700'. */
+    hms: string;
+}
+
+/**
+ * Box texts that the window turns into exactly the given milliseconds.
+ * @throws {RangeError} outside -2147483648 to 2147483647.
+ * @throws {TypeError} for anything but a whole number.
+ */
+export function textsFor(milliseconds: number): BoxTexts;

@@ -65,3 +65,11 @@ export class ConvertLinesStream extends TransformStream {
         return this.#status;
     }
 }
+
+export function explain(hours, minutes, seconds) {
+    return core.explain(hours, minutes, seconds);
+}
+
+export function textsFor(milliseconds) {
+    return core.textsFor(milliseconds);
+}

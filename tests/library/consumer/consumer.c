@@ -29,5 +29,6 @@ int main(void)
             printf("error %d\n", result);
     }
     printf("%.17g\n", zembrik_text_to_number("0.7"));
+    printf("%s %ld %s\n", ZEMBRIK_VERSION, (long)ZEMBRIK_VERSION_NUMBER, zembrik_status_text(ZEMBRIK_OUT_OF_RANGE));
     return 0;
 }

@@ -26,4 +26,6 @@ int main()
         }
     }
     std::printf("%.17g\n", zembrik_text_to_number("0.7"));
+    std::printf("%s %ld %s\n", ZEMBRIK_VERSION, static_cast<long>(ZEMBRIK_VERSION_NUMBER),
+                zembrik_status_text(ZEMBRIK_OUT_OF_RANGE));
 }
