@@ -215,9 +215,8 @@ function bindZembrik(core, decodeAscii) {
 
     // Each step of the total, from the core's own computation of it.
     function explain(hours, minutes, seconds) {
-        putTexts(hours, minutes, seconds);
+        const at = core.working(putText(0, hours, 'hours'), putText(1, minutes, 'minutes'), putText(2, seconds, 'seconds'));
         const texts = [hours, minutes, seconds].map(String);
-        const at = core.working();
         const slots = new BigInt64Array(core.memory.buffer, at, 25);
         const value = first => exactDecimal(slots[first], slots[first + 1], slots[first + 2]);
         const optional = first => slots[first] ? Number(slots[first + 1]) : null;
@@ -245,7 +244,7 @@ function bindZembrik(core, decodeAscii) {
             throw new RangeError(`milliseconds must lie from ${RANGE_LOW} to ${RANGE_HIGH}, not ${milliseconds}`);
         core.texts_for(milliseconds);
         return {
-            hours: readText(TEXTS), minutes: readText(TEXTS + TEXT_SIZE), seconds: readText(TEXTS + 2 * TEXT_SIZE),
+            hours: readText(TEXTS), minutes: readText(TEXTS + TEXT_ROOM), seconds: readText(TEXTS + 2 * TEXT_ROOM),
             hms: readText(core.result_line_address()),
         };
     }

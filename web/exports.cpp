@@ -55,6 +55,7 @@ std::uint64_t OutOfRangeLines;
 // this one only where TotalInRange said there is a total.
 std::int32_t TotalValue;
 
+// Each of the three texts, of the length that the caller gives, cut where it stands as a box holds it.
 void PutInBoxes(std::int32_t hoursLength, std::int32_t minutesLength, std::int32_t secondsLength)
 {
     const std::int32_t lengths[3] = {hoursLength, minutesLength, secondsLength};
@@ -152,8 +153,10 @@ void PutOptional(std::int64_t* slot, std::optional<std::int32_t> value)
 
 }  // namespace
 
-EXPORT("working") std::int64_t* WorkingOfTexts()
+EXPORT("working") std::int64_t* WorkingOfTexts(std::int32_t hoursLength, std::int32_t minutesLength,
+                                               std::int32_t secondsLength)
 {
+    PutInBoxes(hoursLength, minutesLength, secondsLength);
     TotalSteps steps = TotalMillisecondsSteps(Texts[0], Texts[1], Texts[2]);
     PutValue(Working + 0, steps.hours.number);
     PutValue(Working + 3, steps.minutes.number);
