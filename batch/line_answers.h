@@ -11,9 +11,10 @@
 // stores, and "out-of-range" 12.
 constexpr std::size_t LINE_ANSWER_ROOM = 16;
 
-// Room for any message of WriteLineMessage: "line ", a count of 20 digits, ": ", another and
-// " fields, expected 3" take 66 bytes.
-constexpr std::size_t LINE_MESSAGE_ROOM = 72;
+// Room for any message of a line or a table's row: "line ", a count of 20 digits, ", field \"",
+// a name of up to 254 bytes (a header's field, as a box would hold it), "\": missing (", another
+// count and " fields)" take 328 bytes.
+constexpr std::size_t LINE_MESSAGE_ROOM = 336;
 
 // Writes the answer to a line at out (LINE_ANSWER_ROOM bytes), without a line end, and returns its
 // length: the total in signed decimal, "out-of-range", "invalid", or nothing for a blank line.

@@ -26,7 +26,8 @@ std::size_t Slot(std::uint64_t count)
     return count < 4 ? static_cast<std::size_t>(count) : 4;
 }
 
-// A plain loop rather than memchr: fields are a few bytes long, shorter than memchr's set-up.
+// A plain loop rather than memchr: fields are a few bytes long. With memchr, zembrik-cli (bench
+// preset) took 7% more CPU time over 5,000,000 generated lines as CSV, 4% as TSV.
 const char* Find(const char* from, const char* to, char c)
 {
     while (from != to && *from != c)
@@ -56,12 +57,42 @@ std::size_t WithoutCarriageReturn(const char* line, std::size_t length)
     return length - (length != 0 && line[length - 1] == '\r');
 }
 
+// No field's colons are followed: three fields are chosen.
+constexpr std::uint64_t NO_FIELD = ~std::uint64_t{0};
+
+// The slot of a field: in a table, the slot of its place in the choice, or 1 for every field of a
+// header row, which is matched against the names as it ends.
+std::size_t ChosenSlot(const FieldTracker& tracker, std::uint64_t count)
+{
+    if (!tracker.choice)
+        return Slot(count);
+    if (tracker.headerRow)
+        return 1;
+    for (std::size_t i = 0; i < tracker.choice->count; ++i) {
+        if (tracker.choice->number[i] == count)
+            return i + 1;
+    }
+    return 4;
+}
+
 void StartTracker(FieldTracker& tracker, std::uint64_t count)
 {
     tracker.count = count;
     tracker.length = 0;
+    tracker.slot = ChosenSlot(tracker, count);
     tracker.colons = 0;
     tracker.partLength = 0;
+}
+
+// The field that has just ended, in a header row: the first field of each name is the one.
+void MatchNames(FieldTracker& tracker)
+{
+    const FieldChoice& choice = *tracker.choice;
+    for (std::size_t i = 0; i < choice.count; ++i) {
+        if (choice.number[i] == 0 && tracker.named[i] == 0 && tracker.length == choice.nameLength[i] &&
+            std::memcmp(tracker.text[1], choice.name[i], tracker.length) == 0)
+            tracker.named[i] = tracker.count;
+    }
 }
 
 // The slot of a part of the first field: 3 for every part after the third.
@@ -93,17 +124,19 @@ void FeedColons(FieldTracker& tracker, const char* from, const char* to)
 // Adds bytes to the current field, as far as a box would hold them.
 void Keep(FieldTracker& tracker, const char* from, const char* to)
 {
-    if (tracker.count == 1)
+    if (tracker.count == tracker.colonField)
         FeedColons(tracker, from, to);
-    if (tracker.count > 3)
+    if (tracker.slot == 4)
         return;
-    tracker.length = zembrik::AddToBox(tracker.text[tracker.count], tracker.length, from,
+    tracker.length = zembrik::AddToBox(tracker.text[tracker.slot], tracker.length, from,
                                        static_cast<std::size_t>(to - from));
 }
 
 void EndField(FieldTracker& tracker)
 {
-    tracker.text[Slot(tracker.count)][tracker.length] = '\0';
+    tracker.text[tracker.slot][tracker.length] = '\0';
+    if (tracker.headerRow)
+        MatchNames(tracker);
 }
 
 void NextField(FieldTracker& tracker)
@@ -111,11 +144,13 @@ void NextField(FieldTracker& tracker)
     EndField(tracker);
     ++tracker.count;
     tracker.length = 0;
+    tracker.slot = ChosenSlot(tracker, tracker.count);
 }
 
 // RFC 4180: a field that begins with '"' is quoted up to the next lone '"', and "" inside it
 // stands for one '"'. Bytes after the closing quote, and quotes that do not begin a field, are
-// kept as they are, as lenient readers of spreadsheet files keep them.
+// kept as they are, as lenient readers of spreadsheet files keep them. A table of tabs is read
+// the same way with a tab for the comma, as spreadsheets write one.
 void FeedCommas(CommaTracker& tracker, const char* from, const char* to)
 {
     FieldTracker& fields = tracker.fields;
@@ -130,7 +165,7 @@ void FeedCommas(CommaTracker& tracker, const char* from, const char* to)
             }
             break;
         case CommaState::Plain: {
-            const char* comma = Find(from, to, ',');
+            const char* comma = Find(from, to, tracker.separator);
             Keep(fields, from, comma);
             if (comma == to)
                 return;
@@ -161,10 +196,11 @@ void FeedCommas(CommaTracker& tracker, const char* from, const char* to)
     }
 }
 
-// Tabs and spaces are cut by arithmetic, with no test on the bytes: where each field of a long
-// line ends follows no pattern that a predictor could learn. Every byte is stored, the separators as NULs
-// that end the field before them; a field past the 254th byte overwrites its last kept place,
-// which the final NUL then takes.
+// Tabs and spaces are cut by arithmetic, with no test on the bytes (for tabs, a branch on each
+// byte took as much CPU time in zembrik-cli, bench preset, over 5,000,000 generated lines as CSV
+// and as TSV: 1.00 and 0.99 times). Every byte is stored, the separators as NULs that end the
+// field before them; a field past the 254th byte overwrites its last kept place, which the final
+// NUL then takes.
 
 void FeedTabs(FieldTracker& tracker, const char* from, const char* to)
 {
@@ -182,6 +218,7 @@ void FeedTabs(FieldTracker& tracker, const char* from, const char* to)
     }
     tracker.count = count;
     tracker.length = length;
+    tracker.slot = Slot(count);
 }
 
 void FeedSpaces(SpaceTracker& tracker, const char* from, const char* to)
@@ -207,7 +244,33 @@ void FeedSpaces(SpaceTracker& tracker, const char* from, const char* to)
     }
     fields.count = count;
     fields.length = length;
+    fields.slot = Slot(count);
     tracker.betweenFields = between;
+}
+
+// The spaced columns of a table, field by field, so that its fields may be chosen and a header
+// row's names matched.
+void FeedTableSpaces(SpaceTracker& tracker, const char* from, const char* to)
+{
+    FieldTracker& fields = tracker.fields;
+    while (from != to) {
+        if (tracker.betweenFields) {
+            from = SkipSpaces(from, to);
+            if (from == to)
+                return;
+            ++fields.count;
+            fields.length = 0;
+            fields.slot = ChosenSlot(fields, fields.count);
+            tracker.betweenFields = false;
+        }
+        const char* space = Find(from, to, ' ');
+        Keep(fields, from, space);
+        if (space == to)
+            return;
+        EndField(fields);
+        tracker.betweenFields = true;
+        from = space;
+    }
 }
 
 // Every line comes out here, however it was cut: numbered, without fields when blank, and a
@@ -237,6 +300,18 @@ void BeginLine(LineSplitter& splitter)
     StartTracker(splitter.tabs, 1);
     StartTracker(splitter.spaces.fields, 0);
     splitter.spaces.betweenFields = true;
+    if (splitter.separator != TableSeparator::EachLine) {
+        StartTracker(splitter.quotedTabs.fields, 1);
+        splitter.quotedTabs.state = CommaState::FieldStart;
+    }
+}
+
+void SeeSeparators(LineSplitter& splitter, const char* from, std::size_t length)
+{
+    if (!splitter.sawComma && std::memchr(from, ',', length))
+        splitter.sawComma = true;
+    if (!splitter.sawTab && std::memchr(from, '\t', length))
+        splitter.sawTab = true;
 }
 
 // A piece of the line in progress, which may go on in later blocks: followed every way that the
@@ -250,6 +325,30 @@ void FeedLine(LineSplitter& splitter, const char* from, const char* to)
     }
     if (splitter.blank)
         splitter.blank = OnlySpacesAndTabs(from, to);
+    switch (splitter.separator) {
+    case TableSeparator::EachLine:
+        break;
+    case TableSeparator::FirstRow:
+        SeeSeparators(splitter, from, length);
+        FeedCommas(splitter.commas, from, to);
+        FeedCommas(splitter.quotedTabs, from, to);
+        FeedTableSpaces(splitter.spaces, from, to);
+        return;
+    case TableSeparator::Comma:
+        FeedCommas(splitter.commas, from, to);
+        return;
+    case TableSeparator::Tab:
+        FeedCommas(splitter.quotedTabs, from, to);
+        return;
+    case TableSeparator::Spaces:
+        FeedTableSpaces(splitter.spaces, from, to);
+        // The one quoted field of a line, read as CSV reads it, as a line on its own is read.
+        if (splitter.quoteFirst && splitter.choice.count == 0) {
+            SeeSeparators(splitter, from, length);
+            FeedCommas(splitter.commas, from, to);
+        }
+        return;
+    }
     if (!splitter.sawComma && std::memchr(from, ',', length))
         splitter.sawComma = true;
     FeedCommas(splitter.commas, from, to);
@@ -276,6 +375,139 @@ void FinishLine(LineSplitter& splitter, LineFields& line)
     const char* text[3] = {fields.text[1], fields.text[2], fields.text[3]};
     const char* part[3] = {lone.part[0], lone.part[1], lone.part[2]};
     GiveOut(splitter, line, !splitter.sawComma && splitter.blank, fields.count, text, lone.colons, part);
+}
+
+// The tracker of a table's rows, once its separator is known.
+FieldTracker& RowTracker(LineSplitter& splitter, TableSeparator separator)
+{
+    return separator == TableSeparator::Comma ? splitter.commas.fields
+           : separator == TableSeparator::Tab ? splitter.quotedTabs.fields
+                                               : splitter.spaces.fields;
+}
+
+// The separator of the first row, from what it holds: a comma, else a tab, else spaces.
+TableSeparator FirstRowSeparator(const LineSplitter& splitter)
+{
+    return splitter.sawComma ? TableSeparator::Comma : splitter.sawTab ? TableSeparator::Tab : TableSeparator::Spaces;
+}
+
+// The row in progress is inside a quoted field: a line end there is one of the field's bytes.
+bool QuoteOpen(const LineSplitter& splitter)
+{
+    switch (splitter.separator) {
+    case TableSeparator::FirstRow:
+        // Before any comma or tab both trackers stand alike.
+        return (splitter.sawTab && !splitter.sawComma ? splitter.quotedTabs.state : splitter.commas.state) ==
+               CommaState::Quoted;
+    case TableSeparator::Comma:
+        return splitter.commas.state == CommaState::Quoted;
+    case TableSeparator::Tab:
+        return splitter.quotedTabs.state == CommaState::Quoted;
+    default:
+        return false;
+    }
+}
+
+// The trackers of a table's rows after its first: the fields chosen, with the names of a header
+// row now numbers, and the short-line cutter where a row's own three fields are taken.
+void ChooseRowFields(LineSplitter& splitter)
+{
+    const FieldChoice* choice = splitter.choice.count != 0 ? &splitter.choice : nullptr;
+    std::uint64_t colonField = splitter.choice.count == 1 ? splitter.choice.number[0]
+                               : splitter.choice.count == 3 ? NO_FIELD
+                                                           : 1;
+    for (FieldTracker* tracker : {&splitter.commas.fields, &splitter.quotedTabs.fields, &splitter.spaces.fields}) {
+        tracker->choice = choice;
+        tracker->headerRow = false;
+        tracker->colonField = colonField;
+    }
+    if (splitter.separator == TableSeparator::Spaces) {
+        // The comma tracker serves a spaced table only for a line of one quoted field.
+        splitter.commas.fields.choice = nullptr;
+        splitter.commas.fields.colonField = 1;
+    }
+    splitter.shortLines = splitter.separator == TableSeparator::Spaces && !choice;
+}
+
+// A header row's names become the numbers of the fields that bear them; the first name that no
+// field bears is kept to be reported.
+void ResolveNames(LineSplitter& splitter, const FieldTracker& fields)
+{
+    FieldChoice& choice = splitter.choice;
+    for (std::size_t i = choice.count; i-- > 0;) {
+        if (choice.number[i] == 0) {
+            choice.number[i] = fields.named[i];
+            if (fields.named[i] == 0)
+                splitter.missingName = i + 1;
+        }
+    }
+}
+
+// A table's row comes out here: its chosen fields, or count 0 and the fault where it has none.
+void FinishRow(LineSplitter& splitter, LineFields& line)
+{
+    splitter.lineOpen = false;
+    TableSeparator separator = splitter.separator;
+    if (separator == TableSeparator::FirstRow)
+        separator = FirstRowSeparator(splitter);
+    FieldTracker& fields = RowTracker(splitter, separator);
+    bool quoteOpen = QuoteOpen(splitter);
+    EndField(fields);
+    const FieldChoice& choice = splitter.choice;
+    bool lone = choice.count == 0 && separator == TableSeparator::Spaces && splitter.quoteFirst &&
+                !splitter.sawComma && !splitter.sawTab;
+    FieldTracker& colonFields = lone ? splitter.commas.fields : fields;
+    EndPart(colonFields);
+    const char* text[3] = {fields.text[1], fields.text[2], fields.text[3]};
+    const char* part[3] = {colonFields.part[0], colonFields.part[1], colonFields.part[2]};
+    bool blank = splitter.blank;
+    std::uint64_t count = fields.count;
+    splitter.rowFields = count;
+    splitter.rowColons = colonFields.colons;
+    splitter.fault = RowFault::None;
+    if (blank) {
+    } else if (quoteOpen) {
+        splitter.fault = RowFault::UnclosedQuote;
+        count = 0;
+    } else if (choice.count == 3) {
+        for (std::size_t i = 0; i < 3 && splitter.fault == RowFault::None; ++i) {
+            if (choice.number[i] > count) {
+                splitter.fault = RowFault::MissingField;
+                splitter.faultChoice = i;
+            }
+        }
+        count = splitter.fault == RowFault::None ? 3 : 0;
+    } else if (choice.count == 1) {
+        if (choice.number[0] > count) {
+            splitter.fault = RowFault::MissingField;
+            splitter.faultChoice = 0;
+            count = 0;
+        } else if (colonFields.colons != 2) {
+            splitter.fault = RowFault::Colons;
+            count = 0;
+        } else {
+            count = 1;   // read as H:M:S below
+        }
+    }
+    GiveOut(splitter, line, blank, count, text, colonFields.colons, part);
+    splitter.lineNumber += splitter.rowLineFeeds;
+    splitter.rowLineFeeds = 0;
+    if (splitter.separator == TableSeparator::FirstRow) {
+        if (splitter.headerPending && fields.headerRow)
+            ResolveNames(splitter, fields);
+        splitter.headerPending = false;
+        splitter.separator = separator;
+        ChooseRowFields(splitter);
+    }
+}
+
+// The line or row in progress is complete.
+void Finish(LineSplitter& splitter, LineFields& line)
+{
+    if (splitter.separator == TableSeparator::EachLine)
+        FinishLine(splitter, line);
+    else
+        FinishRow(splitter, line);
 }
 
 // The masks of a window's bytes: bit i set where byte i is a line feed, a space, a comma or a
@@ -372,7 +604,7 @@ void LoadWindow(LineSplitter& splitter)
 // the trackers follow.
 bool CutShortLine(LineSplitter& splitter, LineFields& line)
 {
-    if (splitter.lineOpen)
+    if (splitter.lineOpen || !splitter.shortLines)
         return false;
     auto start = static_cast<std::size_t>(splitter.next - splitter.windowStart);
     std::uint64_t lineFeeds = 0;
@@ -417,6 +649,7 @@ bool CutShortLine(LineSplitter& splitter, LineFields& line)
 
     splitter.window[to] = '\0';   // a CR before the line feed
     splitter.next = splitter.windowStart + lineFeed + 1;
+    splitter.lineEnd = static_cast<std::uint8_t>(1 + (to != lineFeed));
     GiveOut(splitter, line, count == 0, count, text, 0, text);
     return true;
 }
@@ -467,6 +700,49 @@ void StartInput(LineSplitter& splitter)
     splitter.byteOrderMarkSeen = 0;
     splitter.windowStart = nullptr;
     splitter.lineFeeds = 0;
+    splitter.separator = TableSeparator::EachLine;
+    splitter.header = false;
+    splitter.shortLines = true;
+    splitter.choice = {};
+    splitter.commas.separator = ',';
+    splitter.quotedTabs.separator = '\t';
+    for (FieldTracker* tracker : {&splitter.commas.fields, &splitter.tabs, &splitter.spaces.fields,
+                                  &splitter.quotedTabs.fields}) {
+        tracker->choice = nullptr;
+        tracker->headerRow = false;
+        tracker->colonField = 1;
+    }
+    splitter.rowLineFeeds = 0;
+    splitter.lineEnd = 0;
+    splitter.rowFields = 0;
+    splitter.rowColons = 0;
+    splitter.fault = RowFault::None;
+    splitter.faultChoice = 0;
+    splitter.headerPending = false;
+    splitter.missingName = 0;
+}
+
+void StartTable(LineSplitter& splitter, const FieldChoice& choice, bool header)
+{
+    StartInput(splitter);
+    splitter.separator = TableSeparator::FirstRow;
+    splitter.header = header;
+    splitter.headerPending = header;
+    splitter.shortLines = false;
+    splitter.choice = choice;
+    bool named = false;
+    for (std::size_t i = 0; i < choice.count; ++i)
+        named |= choice.number[i] == 0;
+    // The first row is followed every way, as its separator is not yet known.
+    for (FieldTracker* tracker : {&splitter.commas.fields, &splitter.quotedTabs.fields, &splitter.spaces.fields}) {
+        tracker->choice = choice.count != 0 ? &splitter.choice : nullptr;
+        tracker->headerRow = header && named;
+        tracker->colonField = tracker->headerRow || choice.count == 3 ? NO_FIELD
+                              : choice.count == 1                     ? choice.number[0]
+                                                                      : 1;
+        for (std::uint64_t& field : tracker->named)
+            field = 0;
+    }
 }
 
 void StartInputAfterLineEnd(LineSplitter& splitter)
@@ -494,35 +770,56 @@ bool NextLine(LineSplitter& splitter, LineFields& line)
         SkipByteOrderMark(splitter);
     if (CutShortLine(splitter, line))
         return true;
-    std::size_t left = static_cast<std::size_t>(splitter.end - splitter.next);
-    const char* lineFeed = left != 0 ? static_cast<const char*>(std::memchr(splitter.next, '\n', left)) : nullptr;
-    if (!lineFeed) {
-        if (left != 0) {
-            // The line goes on into the next block. A CR at the block's end is held back: it is
-            // dropped if the next block begins with the LF.
-            if (!splitter.lineOpen)
-                BeginLine(splitter);
+    for (;;) {
+        std::size_t left = static_cast<std::size_t>(splitter.end - splitter.next);
+        const char* lineFeed = left != 0 ? static_cast<const char*>(std::memchr(splitter.next, '\n', left)) : nullptr;
+        if (!lineFeed) {
+            if (left != 0) {
+                // The line goes on into the next block. A CR at the block's end is held back: it
+                // is dropped if the next block begins with the LF.
+                if (!splitter.lineOpen)
+                    BeginLine(splitter);
+                FeedHeldCarriageReturn(splitter);
+                const char* to = splitter.end;
+                splitter.pendingCarriageReturn = to[-1] == '\r';
+                FeedLine(splitter, splitter.next, splitter.pendingCarriageReturn ? to - 1 : to);
+                splitter.next = splitter.end;
+            }
+            if (!splitter.ended || !splitter.lineOpen)
+                return false;
+            // The last line, without a line end: a CR at its end is one of its bytes.
             FeedHeldCarriageReturn(splitter);
-            const char* to = splitter.end;
-            splitter.pendingCarriageReturn = to[-1] == '\r';
-            FeedLine(splitter, splitter.next, splitter.pendingCarriageReturn ? to - 1 : to);
-            splitter.next = splitter.end;
+            splitter.lineEnd = 0;
+            Finish(splitter, line);
+            return true;
         }
-        if (!splitter.ended || !splitter.lineOpen)
-            return false;
-        // The last line, without a line end: a CR at its end is one of its bytes.
+        bool heldCarriageReturn = false;
+        if (!splitter.lineOpen) {
+            BeginLine(splitter);
+        } else if (lineFeed == splitter.next && splitter.pendingCarriageReturn) {
+            heldCarriageReturn = true;   // a CR held back is dropped when the LF follows it
+            splitter.pendingCarriageReturn = false;
+        }
         FeedHeldCarriageReturn(splitter);
-        FinishLine(splitter, line);
+        auto length = static_cast<std::size_t>(lineFeed - splitter.next);
+        std::size_t kept = WithoutCarriageReturn(splitter.next, length);
+        FeedLine(splitter, splitter.next, splitter.next + kept);
+        if (splitter.separator != TableSeparator::EachLine && QuoteOpen(splitter)) {
+            // A quoted field of a table goes on over the line end, which is its bytes.
+            static const char LINE_END[] = "\r\n";
+            FeedLine(splitter, heldCarriageReturn || kept != length ? LINE_END : LINE_END + 1, LINE_END + 2);
+            ++splitter.rowLineFeeds;
+            splitter.next = lineFeed + 1;
+            continue;
+        }
+        splitter.lineEnd = static_cast<std::uint8_t>(1 + (heldCarriageReturn || kept != length));
+        Finish(splitter, line);
+        splitter.next = lineFeed + 1;
         return true;
     }
-    if (!splitter.lineOpen)
-        BeginLine(splitter);
-    else if (lineFeed == splitter.next)
-        splitter.pendingCarriageReturn = false;   // a CR held back is dropped when the LF follows it
-    FeedHeldCarriageReturn(splitter);
-    auto length = static_cast<std::size_t>(lineFeed - splitter.next);
-    FeedLine(splitter, splitter.next, splitter.next + WithoutCarriageReturn(splitter.next, length));
-    FinishLine(splitter, line);
-    splitter.next = lineFeed + 1;
-    return true;
+}
+
+bool InLine(const LineSplitter& splitter)
+{
+    return splitter.lineOpen || splitter.byteOrderMarkSeen > 0;
 }

@@ -11,11 +11,28 @@
 // Bytes of a field that are kept: what a box of the window holds.
 constexpr std::size_t FIELD_TEXT_LIMIT = zembrik::TEXT_BUFFER_SIZE - 1;
 
+// Which fields of a table's rows hold the duration: three (hours, minutes and seconds) or one in
+// the H:M:S form, by number from 1. A field given by name has number 0 until the header row names
+// it. count 0: as a line of its own gives them, its first three fields or its one H:M:S field.
+struct FieldChoice {
+    std::size_t count;                      // 0, 1 or 3
+    std::uint64_t number[3];
+    const char* name[3];                    // for a number 0
+    std::size_t nameLength[3];
+};
+
 // The fields of a line cut one way, followed byte by byte so that a line of any length needs no
 // more room than the first three fields' texts.
 struct FieldTracker {
     std::uint64_t count;                    // fields begun so far
     std::size_t length;                     // bytes kept of the current field
+    std::size_t slot;                       // where the current field's text goes
+    // In a table: the fields kept in slots 1 to 3, or, in a header row, every field in slot 1 in
+    // turn, each matched against the names. Null for a line cut on its own.
+    const FieldChoice* choice;
+    bool headerRow;
+    std::uint64_t colonField;               // the field whose colons are followed
+    std::uint64_t named[3];                 // in a header row: the field that has each name
     // Slots 1 to 3 hold the first three fields, NUL-terminated when done. Slot 0 takes the
     // spaces before a line's first field and slot 4 every field after the third, so that each
     // byte has a place to go without a test of which field it is in.
@@ -33,6 +50,7 @@ enum class CommaState : std::uint8_t { FieldStart, Plain, Quoted, QuoteSeen };
 struct CommaTracker {
     FieldTracker fields;
     CommaState state;
+    char separator;                         // a comma; a tab in a table of tabs
 };
 
 struct SpaceTracker {
@@ -54,6 +72,13 @@ struct LineFields {
     const char* text[3];                    // the first three fields' texts, NUL-terminated
 };
 
+// How the lines of an input are cut: each line on its own (the separator that it holds decides),
+// or as one table, whose first row decides the separator of every row.
+enum class TableSeparator : std::uint8_t { EachLine, FirstRow, Comma, Tab, Spaces };
+
+// Why a table's row gives no duration, beside the count of its fields.
+enum class RowFault : std::uint8_t { None, MissingField, Colons, UnclosedQuote };
+
 // The state of an input split into lines: the line in progress, carried across blocks.
 struct LineSplitter {
     const char* next;                       // the unread part of the block given last
@@ -68,6 +93,24 @@ struct LineSplitter {
     CommaTracker commas;
     FieldTracker tabs;
     SpaceTracker spaces;
+    // A table: its separator, the fields chosen, and a second comma-style tracker for tabs, where
+    // a quoted field may hold a tab or a line end as in a comma's.
+    TableSeparator separator;
+    bool header;                            // the table's first row names its fields
+    bool shortLines;                        // a line may be cut from the window's masks
+    FieldChoice choice;
+    CommaTracker quotedTabs;
+    std::uint64_t rowLineFeeds;             // line feeds inside the row in progress's quotes
+    // Of the row given out last: the bytes of its line end (0, LF 1, CR LF 2), its count of
+    // fields and why it gave no duration; and, for a header row, the first name it lacks (1 to
+    // 3, 0 for none).
+    std::uint8_t lineEnd;
+    std::uint64_t rowFields;
+    std::uint64_t rowColons;
+    RowFault fault;
+    std::size_t faultChoice;                // the choice's field that a MissingField row lacks
+    bool headerPending;                     // the row in progress is the table's header
+    std::size_t missingName;
     // A copy of WINDOW_SIZE bytes of the block from windowStart (before the block's first window,
     // the block's start, with masks that show no line feed), spaces and line feeds turned to NULs
     // so that each field's text ends in place, its last byte a NUL that stands as the text of a
@@ -78,6 +121,11 @@ struct LineSplitter {
 };
 
 void StartInput(LineSplitter& splitter);
+
+// An input that is one table: the fields chosen (choice.count 0 for a line's own), and whether
+// its first row is a header, which names fields for the choice and which is given out as a
+// row like any other.
+void StartTable(LineSplitter& splitter, const FieldChoice& choice, bool header);
 
 // An input that goes on from one of a larger input's line ends, as a piece of a file cut at a
 // line end is answered on its own: its first bytes begin a line like any other, so no byte order
@@ -92,5 +140,10 @@ void EndInput(LineSplitter& splitter);
 
 // The next complete line, if there is one in what has been given; false when the splitter needs
 // another block (or, after EndInput, when every line has been given out). The texts stay valid
-// until the next call.
+// until the next call. In a table a line is a row, which a quoted field may carry over line ends;
+// its number is that of its first line, and a row that gives no duration has count 0.
 bool NextLine(LineSplitter& splitter, LineFields& line);
+
+// The line in progress holds bytes of the current block, or a byte order mark's first bytes: at a
+// block's end, its bytes so far belong to a line still to be given out.
+bool InLine(const LineSplitter& splitter);

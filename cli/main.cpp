@@ -6,6 +6,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "batch/batch_answers.h"
+#include "batch/batch_options.h"
 #include "batch/line_answers.h"
 #include "batch/line_splitter.h"
 #include "conversion/duration_conversion.h"
@@ -30,33 +32,13 @@ static const char LINE_END[] = "\n";
 // The program's name, as every message and the usage give it.
 #define PROGRAM_NAME "zembrik-cli"
 
-static const char USAGE[] =
-    "Usage: " PROGRAM_NAME " HOURS MINUTES SECONDS\n"
-    "  or:  " PROGRAM_NAME " < FILE        one duration per line (CSV, TSV or spaces)\n";
-
-static const char HELP[] =
-    "Prints each duration as one whole number of milliseconds, to the last millisecond as the\n"
-    "Zembrik window gives it: " PROGRAM_NAME " 0 0 0.7 prints 699, " PROGRAM_NAME " 1 0 0.7 prints 3600700.\n"
-    "\n"
-    "Without operands, reads standard input: a line with a comma is split at its commas (fields\n"
-    "may be quoted as in CSV), else a line with a tab at its tabs, else at runs of spaces. A line\n"
-    "of three fields prints its total, or out-of-range; so does a line of one field with exactly\n"
-    "two colons, read as hours:minutes:seconds (1:00:00.7 prints 3600700); a blank line prints a\n"
-    "blank line; any other line prints invalid.\n"
-    "\n"
-    "  -h, --help     print this help and exit\n"
-    "      --version  print the version and exit\n"
-    "      --         take every later argument as an operand\n"
-    "\n"
-    "Exit status: 0 every line gave a total or was blank, 1 some line gave out-of-range or\n"
-    "invalid, 2 the call was wrong, 3 reading or writing failed.\n";
-
 // Answers are gathered here and written in blocks.
 static char Output[1 << 18];
 static std::size_t OutputLength;
 
 static char Input[1 << 18];
-static LineSplitter Splitter;
+static char Messages[1 << 14];
+static BatchAnswers Answers;
 
 // A message to standard error: the program's name, the pieces and a line end, put together here
 // because printf and its kin would be the larger part of the Windows program. Standard error
@@ -131,29 +113,44 @@ static void EmitText(const char* text)
     }
 }
 
-// What is said of a line that gave no total, if anything.
-static void SayOfLine(const LineFields& line)
+// The answer to three operands: 0 for a total, 1 for out-of-range.
+static int AnswerOperands(const char* const texts[3])
 {
-    char said[LINE_MESSAGE_ROOM + 1];
-    std::size_t saidLength = WriteLineMessage(line, said);
-    if (saidLength > 0) {
-        said[saidLength] = '\0';
-        Say({said});
-    }
-}
-
-// The answer to three operands or to one line; 0 for a total or a blank line, 1 otherwise.
-static int AnswerLine(const LineFields& line)
-{
-    bool failed = false;
+    LineFields line = {0, false, 3, {texts[0], texts[1], texts[2]}};
     // Written in place, with the line end after it.
     char* out = Reserve(LINE_ANSWER_ROOM + sizeof LINE_END - 1);
-    std::size_t length = WriteLineAnswer(line, out, failed);
+    std::size_t length;
+    AnswerKind kind = AnswerLine(line, out, length);
     std::memcpy(out + length, LINE_END, sizeof LINE_END - 1);
     OutputLength += length + sizeof LINE_END - 1;
-    if (failed)
-        SayOfLine(line);
-    return failed;
+    return kind != AnswerKind::Total;
+}
+
+// The answers so far to standard output, and each message gathered to standard error.
+static void Drain(AnswerRoom& room)
+{
+    OutputLength = room.outputLength;
+    Flush();
+    room.outputLength = 0;
+    for (const char* said = room.messages; said != room.messages + room.messagesLength;) {
+        auto length = static_cast<std::size_t>(static_cast<const char*>(std::memchr(said, '\n', static_cast<std::size_t>(room.messages + room.messagesLength - said))) - said);
+        char text[LINE_MESSAGE_ROOM + 1];
+        std::memcpy(text, said, length);
+        text[length] = '\0';
+        Say({text});
+        said += length + 1;
+    }
+    room.messagesLength = 0;
+}
+
+// A wrong call: what is wrong, the usage and where to look, on standard error.
+static int WrongCall(const char* message)
+{
+    char text[TEXT_ROOM];
+    Say({message});
+    std::fwrite(text, 1, WriteUsage(PROGRAM_NAME, text), stderr);
+    std::fwrite(text, 1, WriteTryHelp(PROGRAM_NAME, text), stderr);
+    return 2;
 }
 
 static long ReadInput()
@@ -170,29 +167,39 @@ static long ReadInput()
 }
 
 // Standard input to its end, block by block: one answer per line, in order.
-static int AnswerInput()
+static int AnswerInput(const BatchOptions& options)
 {
-    int status = 0;
-    StartInput(Splitter);
+    StartAnswers(Answers, options, LINE_END, false);
+    AnswerRoom room = {Output, 0, sizeof Output, Messages, 0, sizeof Messages};
     for (;;) {
         // What has been answered goes out before the program waits for more: someone typing, or
         // a program that writes a line and reads its answer, gets each answer when its line has
         // been read. A file's blocks come at once, so this costs one write a block.
-        Flush();
+        Drain(room);
         long length = ReadInput();
         if (length < 0) {
             Say({"read error: ", std::strerror(errno)});
             return 3;
         }
         if (length == 0)
-            EndInput(Splitter);
+            EndAnswers(Answers);
         else
-            GiveInput(Splitter, Input, static_cast<std::size_t>(length));
-        LineFields line;
-        while (NextLine(Splitter, line))
-            status |= AnswerLine(line);
-        if (length == 0)
-            return status;
+            GiveAnswers(Answers, Input, static_cast<std::size_t>(length));
+        for (;;) {
+            BatchStep step = AnswerLines(Answers, room);
+            if (step == BatchStep::NeedInput)
+                break;
+            if (step == BatchStep::MissingName) {
+                char said[CALL_MESSAGE_ROOM];
+                WriteMissingName(Answers.splitter.choice, Answers.splitter.missingName, said);
+                return WrongCall(said);
+            }
+            Drain(room);
+        }
+        if (length == 0) {
+            Drain(room);
+            return AnyFailed(Answers);
+        }
     }
 }
 
@@ -203,50 +210,34 @@ int main(int argc, char** argv)
     _setmode(0, _O_BINARY);
     _setmode(1, _O_BINARY);
 #endif
-    const char* operands[3] = {};
-    int operandCount = 0;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* argument = argv[i];
-        if (!optionsEnded) {
-            if (std::strcmp(argument, "--") == 0) {
-                optionsEnded = true;
-                continue;
-            }
-            if (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0) {
-                EmitText(USAGE);
-                EmitText(HELP);
-                Flush();
-                return 0;
-            }
-            if (std::strcmp(argument, "--version") == 0) {
-                EmitText(PROGRAM_NAME " " ZEMBRIK_VERSION_TEXT);
-                Flush();
-                return 0;
-            }
-        }
-        if (operandCount < 3)
-            operands[operandCount] = argument;
-        ++operandCount;
+    static Call call;
+    ReadCall(argc - 1, argv + 1, call);
+    switch (call.kind) {
+    case CallKind::Help: {
+        char text[TEXT_ROOM];
+        WriteUsage(PROGRAM_NAME, text);
+        EmitText(text);
+        WriteHelp(PROGRAM_NAME, text);
+        EmitText(text);
+        Flush();
+        return 0;
     }
-
-    int status;
-    if (operandCount == 0) {
-        status = AnswerInput();
-    } else if (operandCount == 3) {
-        char texts[3][TEXT_BUFFER_SIZE];
-        for (int i = 0; i < 3; ++i)
-            zembrik::AddToBox(texts[i], 0, operands[i], std::strlen(operands[i]));
-        LineFields line = {0, false, 3, {texts[0], texts[1], texts[2]}};
-        status = AnswerLine(line);
-    } else {
-        char count[20 + 1];
-        count[WriteCount(static_cast<std::uint64_t>(operandCount), count)] = '\0';
-        Say({count, operandCount == 1 ? " operand" : " operands", ", expected 3 or none"});
-        std::fputs(USAGE, stderr);
-        std::fputs("Try '" PROGRAM_NAME " --help' for more.\n", stderr);
-        return 2;
+    case CallKind::Version:
+        EmitText(PROGRAM_NAME " " ZEMBRIK_VERSION_TEXT);
+        Flush();
+        return 0;
+    case CallKind::Wrong:
+        return WrongCall(call.message);
+    case CallKind::Input:
+        return AnswerInput(call.options);
+    case CallKind::Operands:
+        break;
     }
+    char texts[3][TEXT_BUFFER_SIZE];
+    for (int i = 0; i < 3; ++i)
+        zembrik::AddToBox(texts[i], 0, call.operands[i], std::strlen(call.operands[i]));
+    const char* const operands[3] = {texts[0], texts[1], texts[2]};
+    int status = AnswerOperands(operands);
     Flush();
     return status;
 }

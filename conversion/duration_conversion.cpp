@@ -36,9 +36,6 @@ ZEMBRIK_OUT_OF_PLACE std::optional<std::int32_t> WholeUnitsOfAnyText(const char*
 std::optional<std::int32_t> TotalMilliseconds(const char* hoursText, const char* minutesText,
                                               const char* secondsText)
 {
-    // The texts are read one after the other, each where it is needed: one loop over the three
-    // would hold their pointers in an array on the stack, which a compiler fills with a load wider
-    // than the caller's stores of them, and such a load waits for those stores to reach the cache.
     std::optional<std::int32_t> hours = WholeUnits(hoursText);
     if (!hours)
         return std::nullopt;

@@ -63,6 +63,8 @@ inline RoundedSignificand RoundSignificand(U128 x, std::int64_t exponent, bool s
         rest = x.lo | sticky | (cut > 65 && cut <= 128 ? x.hi << (129 - cut) : 0);
     }
     // Bitwise, not && and ||: whether a value rounds up follows no pattern over many values.
+    // With && and ||, zembrik-cli (bench preset) took 7% more CPU time over 5,000,000 generated
+    // typed lines; the core's benchmark, whose corpora repeat, 2% less.
     std::uint64_t unrounded = kept;
     kept += guard & ((rest != 0) | (kept & 1));
     if constexpr (BITS == 64) {

@@ -29,7 +29,9 @@ inline std::uint64_t AppendDigits(std::uint64_t m, const unsigned char* p, std::
 // The one or two digits at p, whose first, a digit, has the value first. A typed whole part has
 // one digit or two, and which of the two follows no pattern over many texts, so the choice must
 // not wait on a prediction: the byte after a digit is always there to be read, and the second
-// digit goes in by a mask.
+// digit goes in by a mask. With a branch on the second digit, zembrik-cli (bench preset) took 6%
+// more CPU time over 5,000,000 generated typed lines; the core's benchmark, whose repeated
+// corpora a predictor learns, 12% less.
 struct OneOrTwo {
     std::uint64_t value;
     std::uint64_t count;

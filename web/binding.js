@@ -11,8 +11,13 @@ function bindZembrik(core, decodeAscii) {
     const INPUT = core.input();
     const OUTPUT = core.output();
     const MESSAGES = core.messages();
+    const ARGUMENTS = core.arguments();
+    const ARGUMENTS_ROOM = core.arguments_room();
     const encoder = new TextEncoder();
     const ascii = new TextDecoder('latin1');
+    // Messages may quote a field's name, and rows written back hold the input's bytes, in UTF-8;
+    // a byte order mark there is the input's own.
+    const utf8 = new TextDecoder('utf-8', { ignoreBOM: true });
     const decodeAnswers = decodeAscii ?? (bytes => ascii.decode(bytes));
     // Made at the first result line: a Node.js built without full ICU has no decoder for code
     // page 932, and the rest of the package must not need one.
@@ -90,8 +95,48 @@ function bindZembrik(core, decodeAscii) {
     // What a batch line of these three texts prints, and whether it failed.
     function answerTexts(hours, minutes, seconds) {
         const length = core.answer_texts(putText(0, hours, 'hours'), putText(1, minutes, 'minutes'), putText(2, seconds, 'seconds'));
-        return { answer: ascii.decode(memory.subarray(OUTPUT, OUTPUT + length)), failed: core.batch_failed() !== 0 };
+        return { answer: ascii.decode(memory.subarray(OUTPUT, OUTPUT + length)), failed: core.texts_failed() !== 0 };
     }
+
+    const outputText = length => utf8.decode(memory.subarray(OUTPUT, OUTPUT + length));
+    const CALL_KINDS = ['operands', 'input', 'help', 'version', 'wrong'];
+
+    // The command line's arguments read as the command line reads them, in the module: the kind
+    // of the call, the operands' places among the arguments, what a wrong call says. A batch
+    // started with the call takes its options.
+    function readCall(args) {
+        let at = ARGUMENTS;
+        for (const argument of args) {
+            const bytes = encoder.encode(String(argument));
+            if (at + bytes.length + 1 > ARGUMENTS + ARGUMENTS_ROOM)
+                throw new RangeError(`the arguments take more than ${ARGUMENTS_ROOM} bytes`);
+            memory.set(bytes, at);
+            memory[at + bytes.length] = 0;
+            at += bytes.length + 1;
+        }
+        const kind = CALL_KINDS[core.call_read(args.length)];
+        return {
+            kind,
+            operands: kind === 'operands' ? [0, 1, 2].map(i => core.call_operand(i)) : [],
+            message: kind === 'wrong' ? outputText(core.call_message()) : null,
+        };
+    }
+
+    // The table options of the call read last, as convertLines and the stream converter take them.
+    function callOptions() {
+        const table = core.call_table();
+        const fields = [];
+        for (let i = 0; i < table >> 2; ++i)
+            fields.push(core.call_field_number(i) || outputText(core.call_field_name(i)));
+        return { header: (table & 1) !== 0, append: (table & 2) !== 0, ...(fields.length ? { fields } : {}) };
+    }
+
+    // The usage, the help and the line that points to it, under the command's name.
+    const commandTexts = () => ({
+        usage: outputText(core.usage_text()),
+        help: outputText(core.help_text()),
+        tryHelp: outputText(core.try_help_text()),
+    });
 
     // An ArrayBuffer by its internal slot, which the byteLength getter checks: one from another
     // realm (a vm context, a frame) fails instanceof.
@@ -115,49 +160,70 @@ function bindZembrik(core, decodeAscii) {
         throw new TypeError(`input must be a string, an ArrayBuffer or a typed array, not ${shown(input)}`);
     }
 
-    // A batch answered piece by piece: output(bytes) takes each run of answers (LF ends; a view
-    // into the module's memory, to be copied before the call returns if it is kept),
+    // A batch answered piece by piece: output(bytes, lines) takes each run of answers (LF ends; a
+    // view into the module's memory, to be copied before the call returns if it is kept) and the
+    // count of the lines answered up to its end,
     // message(text) each message without the program's name or line end. One batch at a time:
     // the line in progress lives in the module. afterLineEnd: the bytes go on from a line end of
-    // a larger input (a piece of a file), where a byte order mark is a line's bytes.
-    function startLines(output, message, afterLineEnd = false) {
+    // a larger input (a piece of a file), where a byte order mark is a line's bytes. withCall: the
+    // batch is a table with the options of the call read last (readCall); where its header lacks
+    // a name of the fields chosen, nothing more is answered, and end() gives status 2 and what a
+    // wrong call says (wrongCall).
+    function startLines(output, message, afterLineEnd = false, withCall = false) {
         if (afterLineEnd)
             core.batch_start_after_line_end();
         else
-            core.batch_start();
+            core.batch_start(withCall ? 1 : 0);
+        let wrongCall = null;
         function drain() {
             const outputLength = core.output_length();
             if (outputLength > 0)
-                output(memory.subarray(OUTPUT, OUTPUT + outputLength));
+                output(memory.subarray(OUTPUT, OUTPUT + outputLength), core.batch_lines());
             const messagesLength = core.messages_length();
             if (messagesLength > 0) {
-                const lines = ascii.decode(memory.subarray(MESSAGES, MESSAGES + messagesLength)).split('\n');
+                const lines = utf8.decode(memory.subarray(MESSAGES, MESSAGES + messagesLength)).split('\n');
                 lines.pop();
                 for (const line of lines)
                     message(line);
             }
             core.drain();
         }
+        // Answers what has been given, draining as often as the buffers fill.
+        function answer() {
+            for (let step; wrongCall === null && (step = core.batch_answer_until_full()) !== 0;) {
+                if (step === 2) {
+                    wrongCall = outputText(core.missing_name_message());
+                    core.drain();
+                } else {
+                    drain();
+                }
+            }
+        }
         return {
             write(bytes) {
-                for (let from = 0; from < bytes.length; from += INPUT_ROOM) {
+                for (let from = 0; from < bytes.length && wrongCall === null; from += INPUT_ROOM) {
                     const block = bytes.subarray(from, from + INPUT_ROOM);
                     memory.set(block, INPUT);
                     core.batch_give(block.length);
-                    while (core.batch_answer_until_full() !== 0)
-                        drain();
+                    answer();
                 }
             },
             // Answers what was given since the last write; written bytes are kept for the lines
             // still open.
             flush: drain,
+            // The header lacked a name: the rest need not be given.
+            get stopped() {
+                return wrongCall !== null;
+            },
             end() {
-                core.batch_end();
-                while (core.batch_answer_until_full() !== 0)
+                if (wrongCall === null) {
+                    core.batch_end();
+                    answer();
                     drain();
-                drain();
+                }
                 return {
-                    status: core.batch_failed() ? 1 : 0,
+                    status: wrongCall !== null ? 2 : core.batch_failed() ? 1 : 0,
+                    wrongCall,
                     lines: core.batch_lines(),
                     invalid: core.batch_invalid(),
                     outOfRange: core.batch_out_of_range(),
@@ -170,16 +236,50 @@ function bindZembrik(core, decodeAscii) {
     // line of a large input would fill the heap; the batch's count of invalid lines tells them all.
     const MESSAGES_KEPT = 10000;
 
-    // The whole batch at once; the messages carry the name given. Its answers are gathered in one
-    // run of bytes and made a string in one go: a string for each drained piece and then a joined
-    // one would make and fill every byte's memory twice. The run is the call's own, so that a
-    // large call's memory goes with it.
-    function convertLinesAs(name, input) {
+    const kindOf = value => value === null ? 'null' : Array.isArray(value) ? 'array' : typeof value;
+
+    // A table's options ({ fields, header, append }) as the command line's arguments, which the
+    // module reads as the command line's.
+    function tableArguments(options) {
+        if (options === null || typeof options !== 'object')
+            throw new TypeError(`options must be an object, not ${kindOf(options)}`);
+        const { fields, header, append } = options;
+        const args = [];
+        if (header)
+            args.push('--header');
+        if (append)
+            args.push('--append');
+        if (fields !== undefined) {
+            const list = Array.isArray(fields) ? fields.join(',') : fields;
+            if (typeof list !== 'string' && typeof list !== 'number')
+                throw new TypeError(`fields must be a list of names or numbers, not ${kindOf(fields)}`);
+            args.push(`--fields=${list}`);
+        }
+        return args;
+    }
+
+    // A batch of a table's options (as tableArguments takes them), as startLines starts one; what
+    // a wrong call says where they are wrong, else null and the batch.
+    function startTable(options, output, message) {
+        const args = tableArguments(options);
+        if (args.length !== 0) {
+            const call = readCall(args);
+            if (call.kind === 'wrong')
+                return { wrongCall: call.message, lines: null };
+        }
+        return { wrongCall: null, lines: startLines(output, message, false, args.length !== 0) };
+    }
+
+    // The whole batch at once; the messages carry the name given; options: a table's, as
+    // tableArguments takes them. Its answers are gathered in one run of bytes and made a string
+    // in one go: a string for each drained piece and then a joined one would make and fill every
+    // byte's memory twice. The run is the call's own, so that a large call's memory goes with it.
+    function convertLinesAs(name, input, options = {}) {
         const bytes = asBytes(input);
         let answers = new Uint8Array(bytes.length + INPUT_ROOM);
         let length = 0;
         const messages = [];
-        const lines = startLines(piece => {
+        const { wrongCall: wrongOptions, lines } = startTable(options, piece => {
             if (length + piece.length > answers.length) {
                 const more = new Uint8Array(2 * answers.length + piece.length);
                 more.set(answers.subarray(0, length));
@@ -191,9 +291,16 @@ function bindZembrik(core, decodeAscii) {
             if (messages.length < MESSAGES_KEPT)
                 messages.push(`${name}: ${text}`);
         });
+        if (wrongOptions !== null)
+            return { output: '', status: 2, messages: [`${name}: ${wrongOptions}`], lines: 0, invalid: 0, outOfRange: 0 };
         lines.write(bytes);
-        const { status, lines: lineCount, invalid, outOfRange } = lines.end();
-        return { output: decodeAnswers(answers.subarray(0, length)), status, messages, lines: lineCount, invalid, outOfRange };
+        const { status, lines: lineCount, invalid, outOfRange, wrongCall } = lines.end();
+        if (status === 2)
+            return { output: '', status, messages: [`${name}: ${wrongCall}`], lines: 0, invalid: 0, outOfRange: 0 };
+        // Rows written back hold the input's own bytes, as UTF-8; answers alone are ASCII.
+        const run = answers.subarray(0, length);
+        const output = options.append ? utf8.decode(run) : decodeAnswers(run);
+        return { output, status, messages, lines: lineCount, invalid, outOfRange };
     }
 
     // A value of the extended format, or a double held in it, written exactly: a binary fraction's
@@ -249,7 +356,8 @@ function bindZembrik(core, decodeAscii) {
         };
     }
 
-    return { explain, textsFor, totalMilliseconds, totalOrNull, resultText, textToNumber, answerTexts, asBytes, startLines, convertLinesAs };
+    return { explain, textsFor, totalMilliseconds, totalOrNull, resultText, textToNumber, answerTexts, asBytes, startLines,
+        convertLinesAs, readCall, callOptions, commandTexts, startTable };
 }
 
 // The module's bytes from the base64 text that the page and the package carry it in.

@@ -29,7 +29,11 @@ function hash(text) {
 // compiled from the script's own text; a Worker only from a blob the page makes itself; and an
 // empty icon of its own, so that a browser asks no server for /favicon.ico.
 const style = source('page/page.css');
-const script = `const MODULE_BASE64 = '${moduleBase64}';\n${binding}\n${source('page/page.js')}`;
+// The page's script without its comment lines and indentation, which are a fifth of the page:
+// none of its sources holds a string or a template across lines. Strict mode from the script's
+// first statement: a directive after any other statement is none.
+const compact = text => text.split('\n').map(line => line.trimStart()).filter(line => line !== '' && !line.startsWith('//')).join('\n');
+const script = `'use strict';\nconst MODULE_BASE64 = '${moduleBase64}';\n${compact(`${binding}\n${source('page/texts.js')}\n${source('page/page.js')}`)}\n`;
 const policy = [
     "default-src 'none'",
     `script-src ${hash(script)} 'wasm-unsafe-eval'`,
@@ -39,7 +43,19 @@ const policy = [
     "base-uri 'none'",
     "form-action 'none'",
 ].join('; ');
-const page = fill(source('page/page.html'), { POLICY: policy, STYLE: style, SCRIPT: script, VERSION: version });
+// The markup's words are the Japanese ones of the page's table, the one place that holds them:
+// the page shows them before its script runs, and the script puts either language's in their place.
+const { ja } = new Function(`${source('page/texts.js')}\nreturn TEXTS;`)();
+const word = key => {
+    if (typeof ja[key] !== 'string')
+        throw new Error(`the page's table has no text ${key}`);
+    return ja[key].replaceAll('&', '&amp;').replaceAll('<', '&lt;').replaceAll('"', '&quot;');
+};
+const markup = source('page/page.html')
+    .replace(/(<[^>]* data-text="(\w+)"[^>]*>)(<\/)/g, (whole, open, key, close) => open + word(key) + close)
+    .replace(/ data-placeholder="(\w+)"/g, (whole, key) => `${whole} placeholder="${word(key)}"`)
+    .replace(/ data-label="(\w+)"/g, (whole, key) => `${whole} aria-label="${word(key)}"`);
+const page = fill(markup, { POLICY: policy, STYLE: style, SCRIPT: script, VERSION: version });
 
 rmSync(outDir, { recursive: true, force: true });
 mkdirSync(join(outDir, 'package', 'bin'), { recursive: true });

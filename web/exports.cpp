@@ -6,6 +6,8 @@
 #include <cstring>
 #include <optional>
 
+#include "batch/batch_answers.h"
+#include "batch/batch_options.h"
 #include "batch/line_answers.h"
 #include "batch/line_splitter.h"
 #include "conversion/duration_conversion.h"
@@ -45,11 +47,18 @@ char Output[OUTPUT_ROOM];
 char Messages[MESSAGE_ROOM];
 std::size_t OutputLength;
 std::size_t MessagesLength;
-LineSplitter Splitter;
-bool Failed;
-std::uint64_t Lines;
-std::uint64_t InvalidLines;
-std::uint64_t OutOfRangeLines;
+BatchAnswers Answers;
+bool TextsFailed;
+
+// The arguments of a call, NUL-terminated one after another, as the caller puts them; the last
+// call read, whose options a batch may take and whose field names point into Arguments.
+constexpr std::size_t ARGUMENTS_ROOM = 1 << 14;
+char Arguments[ARGUMENTS_ROOM];
+Call LastCall;
+const char* ArgumentTexts[ARGUMENTS_ROOM / 2];
+
+// The name that the usage and the help give: the package's command.
+const char PROGRAM_NAME[] = "zembrik";
 
 // The last total that TotalInRange found: a function returns one number, and the caller asks for
 // this one only where TotalInRange said there is a total.
@@ -116,16 +125,100 @@ EXPORT("result_line_address") char* ResultLineAddress()
 }
 
 // The answer that a batch line of the three texts would get, written to Output without a line
-// end; returns its length. The status comes from BatchFailed.
+// end; returns its length. Whether it failed comes from TextsFailed.
 EXPORT("answer_texts") std::int32_t AnswerTexts(std::int32_t hoursLength, std::int32_t minutesLength,
                                                std::int32_t secondsLength)
 {
     PutInBoxes(hoursLength, minutesLength, secondsLength);
     LineFields line = {0, false, 3, {Texts[0], Texts[1], Texts[2]}};
-    bool failed = false;
-    std::size_t length = WriteLineAnswer(line, Output, failed);
-    Failed = failed;
+    std::size_t length;
+    TextsFailed = AnswerLine(line, Output, length) != AnswerKind::Total;
     return static_cast<std::int32_t>(length);
+}
+
+EXPORT("texts_failed") std::int32_t AnswerTextsFailed()
+{
+    return TextsFailed;
+}
+
+EXPORT("arguments") char* ArgumentsAddress()
+{
+    return Arguments;
+}
+
+EXPORT("arguments_room") std::int32_t ArgumentsRoom()
+{
+    return ARGUMENTS_ROOM;
+}
+
+// Reads the count arguments in Arguments as the command line's; returns the kind of the call
+// (CallKind: 0 operands, 1 standard input, 2 help, 3 version, 4 wrong).
+EXPORT("call_read") std::int32_t CallRead(std::int32_t count)
+{
+    const char* at = Arguments;
+    for (std::int32_t i = 0; i < count; ++i) {
+        ArgumentTexts[i] = at;
+        at += std::strlen(at) + 1;
+    }
+    ReadCall(count, ArgumentTexts, LastCall);
+    return static_cast<std::int32_t>(LastCall.kind);
+}
+
+// The place among the arguments of an operand of the call read last.
+EXPORT("call_operand") std::int32_t CallOperand(std::int32_t which)
+{
+    return LastCall.operandIndex[which];
+}
+
+// The table options of the call read last, for a batch in another instance of the module: whether
+// it has --header and --append, its count of fields, and each field's number (0 for a name).
+EXPORT("call_table") std::int32_t CallTable()
+{
+    const BatchOptions& options = LastCall.options;
+    return options.header | options.append << 1 | static_cast<std::int32_t>(options.fields.count) << 2;
+}
+
+EXPORT("call_field_number") double CallFieldNumber(std::int32_t which)
+{
+    return static_cast<double>(LastCall.options.fields.number[which]);
+}
+
+// A field's name, written to Output; returns its length.
+EXPORT("call_field_name") std::int32_t CallFieldName(std::int32_t which)
+{
+    const FieldChoice& fields = LastCall.options.fields;
+    std::memcpy(Output, fields.name[which], fields.nameLength[which]);
+    return static_cast<std::int32_t>(fields.nameLength[which]);
+}
+
+// Texts of the command, written to Output; each returns its length: what a wrong call says,
+// and the usage, the help and the line that points to it.
+EXPORT("call_message") std::int32_t CallMessage()
+{
+    std::size_t length = std::strlen(LastCall.message);
+    std::memcpy(Output, LastCall.message, length);
+    return static_cast<std::int32_t>(length);
+}
+
+EXPORT("usage_text") std::int32_t UsageText()
+{
+    return static_cast<std::int32_t>(WriteUsage(PROGRAM_NAME, Output));
+}
+
+EXPORT("help_text") std::int32_t HelpText()
+{
+    return static_cast<std::int32_t>(WriteHelp(PROGRAM_NAME, Output));
+}
+
+EXPORT("try_help_text") std::int32_t TryHelpText()
+{
+    return static_cast<std::int32_t>(WriteTryHelp(PROGRAM_NAME, Output));
+}
+
+// Where the header lacked a name of --fields: what is said, written to Output.
+EXPORT("missing_name_message") std::int32_t MissingNameMessage()
+{
+    return static_cast<std::int32_t>(WriteMissingName(Answers.splitter.choice, Answers.splitter.missingName, Output));
 }
 
 namespace {
@@ -222,90 +315,71 @@ EXPORT("drain") void Drain()
 
 namespace {
 
-// A new batch's counts and buffers, once its splitter has been started.
-void StartCounts()
+void StartBuffers()
 {
-    Failed = false;
-    Lines = 0;
-    InvalidLines = 0;
-    OutOfRangeLines = 0;
     OutputLength = 0;
     MessagesLength = 0;
 }
 
 }  // namespace
 
-EXPORT("batch_start") void BatchStart()
+// A new batch; withCall: with the options of the call read last (a table), else as lines.
+EXPORT("batch_start") void BatchStart(std::int32_t withCall)
 {
-    StartInput(Splitter);
-    StartCounts();
+    StartAnswers(Answers, withCall ? LastCall.options : BatchOptions{}, "\n", false);
+    StartBuffers();
 }
 
 // A batch that goes on from a line end of a larger input, as each of a file's pieces after the
 // first does when several Workers answer one file.
 EXPORT("batch_start_after_line_end") void BatchStartAfterLineEnd()
 {
-    StartInputAfterLineEnd(Splitter);
-    StartCounts();
+    StartAnswers(Answers, BatchOptions{}, "\n", true);
+    StartBuffers();
 }
 
 // The next block, already copied to Input: its bytes stay there until AnswerUntilFull returns 0.
 EXPORT("batch_give") void BatchGive(std::int32_t length)
 {
-    GiveInput(Splitter, Input, static_cast<std::size_t>(length));
+    GiveAnswers(Answers, Input, static_cast<std::size_t>(length));
 }
 
 EXPORT("batch_end") void BatchEnd()
 {
-    EndInput(Splitter);
+    EndAnswers(Answers);
 }
 
-// Answers the lines that the blocks given so far complete, each answer ended with LF and each
-// message with LF: returns 0 when every such line is answered (the next block may come), 1 when
-// the output or the messages must be drained first.
+// Answers the lines that the blocks given so far complete, each answer ended with LF (or, with
+// --append, each row with its answer and its own line end) and each message with LF: returns 0
+// when every such line is answered (the next block may come), 1 when the output or the messages
+// must be drained first, 2 when the header lacks a name of the fields chosen (a wrong call).
 EXPORT("batch_answer_until_full") std::int32_t AnswerUntilFull()
 {
-    LineFields line;
-    for (;;) {
-        if (OutputLength + LINE_ANSWER_ROOM + 1 > OUTPUT_ROOM || MessagesLength + LINE_MESSAGE_ROOM + 1 > MESSAGE_ROOM)
-            return 1;
-        if (!NextLine(Splitter, line))
-            return 0;
-        bool failed = false;
-        ++Lines;
-        std::size_t length = WriteLineAnswer(line, Output + OutputLength, failed);
-        Output[OutputLength + length] = '\n';
-        OutputLength += length + 1;
-        std::size_t said = WriteLineMessage(line, Messages + MessagesLength);
-        if (said > 0) {
-            Messages[MessagesLength + said] = '\n';
-            MessagesLength += said + 1;
-            ++InvalidLines;
-        } else if (failed) {
-            ++OutOfRangeLines;
-        }
-        Failed |= failed;
-    }
+    AnswerRoom room = {Output, OutputLength, OUTPUT_ROOM, Messages, MessagesLength, MESSAGE_ROOM};
+    BatchStep step = AnswerLines(Answers, room);
+    OutputLength = room.outputLength;
+    MessagesLength = room.messagesLength;
+    return step == BatchStep::NeedInput ? 0 : step == BatchStep::Drain ? 1 : 2;
 }
 
 EXPORT("batch_failed") std::int32_t BatchFailed()
 {
-    return Failed;
+    return AnyFailed(Answers);
 }
 
 // Counts as doubles: a JavaScript number holds every count a file can reach, where an i64 would
 // come out as a BigInt.
 EXPORT("batch_lines") double BatchLines()
 {
-    return static_cast<double>(Lines);
+    return static_cast<double>(Answers.lines);
 }
 
 EXPORT("batch_invalid") double BatchInvalidLines()
 {
-    return static_cast<double>(InvalidLines);
+    return static_cast<double>(Answers.invalid);
 }
 
 EXPORT("batch_out_of_range") double BatchOutOfRangeLines()
 {
-    return static_cast<double>(OutOfRangeLines);
+    return static_cast<double>(Answers.outOfRange);
 }

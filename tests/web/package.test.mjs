@@ -53,13 +53,16 @@ function messageLines(stderr) {
     return lines;
 }
 
-test('the module imports nothing and stays within 32 KiB; the page within 96 KiB', () => {
+// The module holds, beside the steps of a total that the page explains, the rules of tables
+// (their options, fields by name, quoted line ends, rows written back) and the command's usage and
+// help: 45.9 KB at this writing, where the steps alone took 30.1 KB.
+test('the module imports nothing and stays within 48 KiB; the page within 112 KiB', () => {
     const bytes = readFileSync(env('ZEMBRIK_WASM'));
     const module = new WebAssembly.Module(bytes);
     assert.deepEqual(WebAssembly.Module.imports(module), []);
-    assert.ok(bytes.length <= 32 * 1024, `module ${bytes.length} bytes`);
+    assert.ok(bytes.length <= 48 * 1024, `module ${bytes.length} bytes`);
     const page = statSync(join(WEB_DIR, 'zembrik.html')).size;
-    assert.ok(page <= 96 * 1024, `page ${page} bytes`);
+    assert.ok(page <= 112 * 1024, `page ${page} bytes`);
     // The package holds the same module, as base64.
     const core = readFileSync(join(PACKAGE, 'core.js'), 'utf8');
     assert.ok(core.includes(`'${bytes.toString('base64')}'`));
@@ -430,6 +433,44 @@ test('convertLines of a string takes its UTF-8 bytes', () => {
     assert.deepEqual(Object.keys(got).sort(), ['messageCount', 'messages', 'output', 'status']);
 });
 
+test("convertLines takes a table's options and gives zembrik-cli's answers, messages and status for them", () => {
+    const table = '\ufeffname,hours,minutes,seconds,note\r\nÅsa,1,0,0.7,"first, fast"\r\n"two\r\nlines",0,1,0.7,x\r\n' +
+        'Bob,2\r\n\r\nEve,600,0,0,"a ""q"""\r\n1 0 0.7';
+    const cases = [
+        [{ header: true, fields: ['hours', 'minutes', 'seconds'], append: true }, ['--header', '--fields=hours,minutes,seconds', '--append']],
+        [{ header: true, fields: 'hours,minutes,seconds' }, ['--header', '--fields=hours,minutes,seconds']],
+        [{ fields: [2, 3, 4], append: true }, ['--fields=2,3,4', '--append']],
+        [{ fields: 3, append: true }, ['--fields=3', '--append']],
+        [{ append: true }, ['--append']],
+        [{ header: true, append: false }, ['--header']],
+        [{}, []],
+        [{ header: true, fields: ['hours', 'mins', 'seconds'] }, ['--header', '--fields=hours,mins,seconds']],
+        // Wrong calls, which zembrik-cli refuses before it reads: it is given no input, which it
+        // might close before taking.
+        [{ fields: [1, 2] }, ['--fields=1,2'], ''],
+        [{ fields: [0, 1, 2] }, ['--fields=0,1,2'], ''],
+        [{ fields: ['hours', 'minutes', 'seconds'] }, ['--fields=hours,minutes,seconds'], ''],
+    ];
+    for (const [options, args, nativeInput = table] of cases) {
+        const what = args.join(' ') || 'no options';
+        for (const input of [table, Buffer.from(table, 'utf8')]) {
+            const expected = native(Buffer.from(nativeInput, 'utf8'), args);
+            const got = convertLines(input, options);
+            assert.equal(got.status, expected.status, what);
+            if (expected.status === 2) {
+                assert.equal(got.output, '', what);
+                assert.deepEqual(got.messages, [messageLines(expected.stderr)[0]], what);
+            } else {
+                assert.equal(got.output, expected.stdout.toString('utf8'), what);
+                assert.deepEqual(got.messages, messageLines(expected.stderr), what);
+            }
+        }
+    }
+    assert.throws(() => convertLines('', 'header'), { name: 'TypeError', message: 'options must be an object, not string' });
+    assert.throws(() => convertLines('', { fields: {} }), { name: 'TypeError', message: 'fields must be a list of names or numbers, not object' });
+    assert.throws(() => convertLines('', null), { name: 'TypeError', message: 'options must be an object, not null' });
+});
+
 test("the package's command: its help, usage and version are zembrik-cli's under its own name", () => {
     for (const args of [['--help'], ['-h'], ['--version'], ['1'], ['1', '0'], ['1', '0', '0', '0']]) {
         const expected = native(Buffer.alloc(0), args);
@@ -501,13 +542,16 @@ const TYPED = [
     "const value: number = textToNumber(0.7);",
     "const lines: ConvertedLines = convertLines(new Uint8Array([49, 10]));",
     "const fromBuffer: ConvertedLines = convertLines(new ArrayBuffer(0));",
-    "const status: 0 | 1 = lines.status;",
+    "const status: 0 | 1 | 2 = lines.status;",
+    "const table: ConvertedLines = convertLines('h,m,s\\n', { header: true, fields: ['h', 'm', 3], append: true });",
+    "const byList: ConvertedLines = convertLines('', { fields: '3,4,5' });",
     "const messages: string[] = lines.messages;",
     "const messageCount: number = lines.messageCount;",
     "const output: string = fromBuffer.output;",
     "const box: DurationText = 'x';",
     "const stream = new ConvertLinesStream({ message: (said: string) => console.log(said) });",
-    "const streamStatus: 0 | 1 | null = stream.status;",
+    "const streamStatus: 0 | 1 | 2 | null = stream.status;",
+    "const tableStream = new ConvertLinesStream({ header: true, fields: [3, 4, 5], append: true });",
     "const answers: ReadableStream<Uint8Array> = stream.readable;",
     "const writer: WritableStreamDefaultWriter<ArrayBuffer | ArrayBufferView> = stream.writable.getWriter();",
     "const plain: TransformStream<Uint8Array, Uint8Array> = new ConvertLinesStream();",
@@ -521,6 +565,10 @@ const TYPED = [
     'convertLines(7);',
     '// @ts-expect-error strings go through a TextEncoderStream first',
     "writer.write('1 0 0.7');",
+    '// @ts-expect-error an option that is not one',
+    "convertLines('', { headers: true });",
+    '// @ts-expect-error fields are names or numbers',
+    "convertLines('', { fields: [true] });",
     '// @ts-expect-error the messages go to a function',
     "new ConvertLinesStream({ message: 'log' });",
     '}',

@@ -223,6 +223,17 @@ async function saveAnswers(page, name) {
     return readFileSync(saved);
 }
 
+// The answers shown beside their lines, one a row, as zembrik-cli prints them.
+async function shownAnswers(page) {
+    return page.$$eval('#rows-body tr', rows => rows.map(row => `${row.cells[2].textContent}\n`).join(''));
+}
+
+// The counts as the page says them in Japanese and in English.
+function japaneseCounts({ lines, invalid, outOfRange }) {
+    const parts = [invalid > 0 && `無効 ${invalid.toLocaleString('ja')} 行`, outOfRange > 0 && `範囲外 ${outOfRange.toLocaleString('ja')} 行`].filter(Boolean);
+    return `${lines.toLocaleString('ja')} 行${parts.length > 0 ? `（${parts.join('、')}）` : ''}`;
+}
+
 async function retype(element, text) {
     await element.click({ clickCount: 3 });
     await element.evaluate(input => input.select());
@@ -239,7 +250,7 @@ describe(`the page in ${BROWSER}`, () => {
         const seconds = await box(page, '秒＝');
         for (const element of [hours, minutes, seconds])
             assert.equal(await element.evaluate(input => input.value), '0');
-        assert.equal(await page.$$eval('[role="status"], output', elements => elements.length), 1);
+        assert.equal(await page.$eval('#result', element => element.getAttribute('role')), 'status');
         assert.equal(await status(page), '=0ミリ秒');
 
         // The line follows the boxes as they are typed in.
@@ -255,9 +266,11 @@ describe(`the page in ${BROWSER}`, () => {
             for (const id of ['hours', 'minutes', 'seconds'])
                 document.getElementById(id).value = id === 'minutes' ? '1' : id === 'seconds' ? '0.7' : '0';
         });
+        const entries = await page.evaluate(() => history.length);
         await minutes.press('Enter');
         assert.equal(await status(page), '=60699ミリ秒');
-        assert.equal(page.url(), PAGE_URL);
+        assert.equal(new URL(page.url()).pathname, new URL(PAGE_URL).pathname);
+        assert.equal(await page.evaluate(() => history.length), entries);
 
         await retype(hours, '600');
         assert.equal(await status(page), '=範囲外');
@@ -274,16 +287,16 @@ describe(`the page in ${BROWSER}`, () => {
     test('keyboard alone: every control in reach, its focus visible', async () => {
         const { page } = await open();
         const reached = [];
-        for (let i = 0; i < 11; ++i) {
+        for (let i = 0; i < 10; ++i) {
             await page.keyboard.press('Tab');
             reached.push(await page.evaluate(() => {
                 const element = document.activeElement;
                 const style = getComputedStyle(element.matches('input[type=file]') ? element.parentElement.firstElementChild : element);
-                return { id: element.id, outline: style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2 };
+                return { id: element.id || element.localName, outline: style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2 };
             }));
         }
         const ids = reached.map(entry => entry.id);
-        for (const id of ['language', 'hours', 'minutes', 'seconds', 'calculate', 'copy', 'lines', 'answers', 'copy-answers', 'save-answers', 'file'])
+        for (const id of ['language', 'hours', 'minutes', 'seconds', 'calculate', 'copy', 'milliseconds', 'lines', 'file'])
             assert.ok(ids.includes(id), `Tab never reaches #${id}: ${ids.join(' ')}`);
         for (const entry of reached)
             assert.ok(entry.outline, `#${entry.id} shows no focus`);
@@ -364,7 +377,8 @@ describe(`the page in ${BROWSER}`, () => {
             area.value = '1:00:00.7\n0 1 0.7\n';
             area.dispatchEvent(new Event('input'));
         });
-        assert.equal(await (await box(page, '結果')).evaluate(area => area.value), native(Buffer.from('1:00:00.7\n0 1 0.7\n')).output);
+        await page.waitForFunction(() => document.querySelectorAll('#rows-body tr').length === 2);
+        assert.equal(await shownAnswers(page), native(Buffer.from('1:00:00.7\n0 1 0.7\n')).output);
         assert.deepEqual(serverHits.slice(before), ['/zembrik.html']);
         assert.deepEqual(requests.filter(url => !url.startsWith('blob:') && !url.startsWith('data:')), [`${origin}/zembrik.html`]);
         assert.deepEqual(errors, []);
@@ -433,32 +447,35 @@ describe(`the page in ${BROWSER}`, () => {
             document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
         }, text);
         await page.waitForSelector('body[data-file-done]', { timeout: 60000 });
-        const shown = await (await box(page, '結果')).evaluate(area => area.value);
+        const shown = await shownAnswers(page);
         assert.equal(shown, expected.split('\n').slice(0, 1000).join('\n') + '\n');
         assert.equal(await page.evaluate(() => document.body.dataset.filePieces), '1', 'a small file, one Worker');
         assert.deepEqual(errors, []);
         await page.close();
     });
 
-    test('100,000 pasted lines: 結果 holds what zembrik-cli prints, and the count of the lines it could not answer', async () => {
+    test('100,000 pasted lines: the first 1,000 rows beside their lines, the counts, and 結果を保存 saves what zembrik-cli prints', async () => {
         const text = generatedLines(100000, 15);
         const expected = native(Buffer.from(text, 'utf8'));
+        if (CHROMIUM)
+            await browser.defaultBrowserContext().setDownloadBehavior({ policy: 'allow', downloadPath: DOWNLOADS });
         const { page, errors } = await open();
-        const lines = await box(page, 'まとめて換算');
+        const lines = await box(page, '入力');
         await lines.evaluate((area, value) => {
             area.focus();
             area.value = value;
             area.dispatchEvent(new InputEvent('input', { inputType: 'insertFromPaste' }));
         }, text);
-        const answers = await box(page, '結果');
-        assert.equal(await answers.evaluate(area => area.readOnly), true);
-        const got = await answers.evaluate(area => area.value);
-        assert.equal(got.length, expected.output.length);
-        assert.ok(got === expected.output, 'the answers differ from zembrik-cli\'s');
-        const { invalid, outOfRange } = counts(expected.output);
-        assert.ok(invalid > 0 && outOfRange > 0);
-        const said = await page.$eval('#counts', element => element.textContent);
-        assert.ok(said.includes(`invalid ${invalid} 行`) && said.includes(`out-of-range ${outOfRange} 行`), said);
+        await page.waitForFunction(() => document.querySelectorAll('#rows-body tr').length === 1000);
+        assert.ok(await shownAnswers(page) === expected.output.split('\n').slice(0, 1000).join('\n') + '\n', 'the rows differ from zembrik-cli\'s answers');
+        const typed = await page.$$eval('#rows-body tr', rows => rows.map(row => row.cells[1].textContent));
+        assert.deepEqual(typed, text.split('\n').slice(0, 1000));
+        const found = counts(expected.output);
+        assert.ok(found.invalid > 0 && found.outOfRange > 0);
+        assert.equal(await page.$eval('#counts', element => element.textContent), japaneseCounts(found));
+        const saved = await saveAnswers(page, 'results.txt');
+        rmSync(join(DOWNLOADS, 'results.txt'));
+        assert.ok(saved.equals(Buffer.from(expected.output, 'latin1')), 'the saved answers differ from zembrik-cli\'s');
         assert.deepEqual(errors, []);
         await page.close();
     });
@@ -488,12 +505,19 @@ describe(`the page in ${BROWSER}`, () => {
         assert.equal(await chooser.evaluate(element => element.type), 'file');
         await chooser.uploadFile(path);
         await page.waitForSelector('body[data-file-done]', { timeout: 300000 });
-        const shown = await (await box(page, '結果')).evaluate(area => area.value);
+        const shown = await shownAnswers(page);
         const firstLines = expected.output.split('\n').slice(0, 1000).join('\n') + '\n';
         assert.ok(shown === firstLines, 'the first answers differ from zembrik-cli\'s');
-        const { invalid, outOfRange } = counts(expected.output);
-        const said = await page.$eval('#counts', element => element.textContent);
-        assert.ok(said.includes(`invalid ${invalid} 行`) && said.includes(`out-of-range ${outOfRange} 行`), said);
+        const found = counts(expected.output);
+        const { lines, invalid, outOfRange } = found;
+        assert.equal(await page.$eval('#counts', element => element.textContent), japaneseCounts(found));
+        // The reasons of the failed lines beyond the rows, by their line numbers, as zembrik-cli says them.
+        const reasons = await page.$$eval('#reasons-list li', items => items.map(item => item.textContent));
+        const expectedReasons = expected.output.split('\n').slice(0, -1).flatMap((answer, i) => i >= 1000 && (answer === 'invalid' || answer === 'out-of-range') ? [i + 1] : []);
+        assert.equal(reasons.length, Math.min(1000, expectedReasons.length));
+        reasons.forEach((reason, k) => assert.ok(reason.startsWith(`${expectedReasons[k].toLocaleString('ja')} 行目：`), reason));
+        if (expectedReasons.length > 1000)
+            assert.equal(await page.$eval('#more-reasons', element => element.textContent), `ほかに ${(expectedReasons.length - 1000).toLocaleString('ja')} 行あります。`);
 
         const bytes = await saveAnswers(page, 'file-input-ms.txt');
         assert.equal(bytes.length, Buffer.byteLength(expected.output, 'latin1'));
@@ -503,10 +527,10 @@ describe(`the page in ${BROWSER}`, () => {
 
         // The other language says the same of the file.
         await (await button(page, 'English')).click();
-        assert.ok((await page.$eval('#file-state', element => element.textContent)).includes(`${expected.output.split('\n').length - 1} lines answered`));
+        assert.ok((await page.$eval('#file-state', element => element.textContent)).includes(`${lines.toLocaleString('en')} lines answered`));
         assert.equal(await page.$eval('#counts', element => element.textContent),
-            `${expected.output.split('\n').length - 1} lines: ${invalid} invalid, ${outOfRange} out-of-range`);
-        assert.equal(await (await box(page, 'Results')).evaluate(area => area.value), firstLines);
+            `${lines.toLocaleString('en')} lines (${invalid.toLocaleString('en')} invalid, ${outOfRange.toLocaleString('en')} out of range)`);
+        assert.equal(await shownAnswers(page), firstLines);
         assert.deepEqual(errors, []);
         await page.close();
     });
@@ -552,10 +576,9 @@ describe(`the page in ${BROWSER}`, () => {
                 // As many pieces as processors, up to four: the file has room for five.
                 assert.equal(pieces, Math.min(cores, 4), what);
                 const output = expected[name];
-                const shown = await page.$eval('#answers', area => area.value);
+                const shown = await shownAnswers(page);
                 assert.ok(shown === output.split('\n').slice(0, 1000).join('\n') + '\n', `${what}: the first answers differ from zembrik-cli's`);
-                const { lines, invalid, outOfRange } = counts(output);
-                assert.equal(await page.$eval('#counts', element => element.textContent), `${lines} 行: invalid ${invalid} 行、out-of-range ${outOfRange} 行`, what);
+                assert.equal(await page.$eval('#counts', element => element.textContent), japaneseCounts(counts(output)), what);
                 const saved = await saveAnswers(page, name.replace('.txt', '-ms.txt'));
                 rmSync(join(DOWNLOADS, name.replace('.txt', '-ms.txt')));
                 assert.equal(saved.length, output.length, what);
@@ -565,9 +588,9 @@ describe(`the page in ${BROWSER}`, () => {
             // what 結果 shows and saves is the second's alone.
             await chooser.uploadFile(join(WORK_DIR, 'long-line.txt'));
             await chooser.uploadFile(join(WORK_DIR, 'cuts-first.txt'));
-            await page.waitForFunction(() => document.getElementById('file-state').textContent.startsWith('cuts-first.txt: '), { timeout: 120000 });
+            await page.waitForFunction(() => document.getElementById('file-state').textContent.startsWith('cuts-first.txt の '), { timeout: 120000 });
             const output = expected['cuts-first.txt'];
-            assert.ok(await page.$eval('#answers', area => area.value) === output.split('\n').slice(0, 1000).join('\n') + '\n', `${cores} cores: the first answers of the second file`);
+            assert.ok(await shownAnswers(page) === output.split('\n').slice(0, 1000).join('\n') + '\n', `${cores} cores: the first answers of the second file`);
             const saved = await saveAnswers(page, 'cuts-first-ms.txt');
             rmSync(join(DOWNLOADS, 'cuts-first-ms.txt'));
             assert.ok(saved.equals(Buffer.from(output, 'latin1')), `${cores} cores: the saved file is not the second file's answers`);
@@ -585,19 +608,25 @@ describe(`the page in ${BROWSER}`, () => {
         await retype(await box(page, '時＝'), '-1');
         await retype(await box(page, '秒＝'), '-0.5');
         await (await button(page, 'コピー')).click();
+        await page.waitForFunction(() => document.getElementById('copy-state').textContent !== '');
         assert.equal(await read(), '-3600500');
+        assert.equal(await page.$eval('#copy-state', element => element.textContent), 'コピーしました');
 
         const text = generatedLines(2000, 3);
         await page.evaluate(value => navigator.clipboard.writeText(value), text);
-        await (await box(page, 'まとめて換算')).click();
+        await (await box(page, '入力')).click();
         await page.keyboard.down('Control');
         await page.keyboard.press('v');
         await page.keyboard.up('Control');
         const expected = native(Buffer.from(text, 'utf8')).output;
-        assert.equal(await (await box(page, '結果')).evaluate(area => area.value), expected);
+        await page.waitForFunction(() => document.querySelectorAll('#rows-body tr').length === 1000);
+        assert.equal(await shownAnswers(page), expected.split('\n').slice(0, 1000).join('\n') + '\n');
         await page.evaluate(() => navigator.clipboard.writeText(''));
         await (await button(page, '結果をコピー')).click();
+        // All the answers of a paste, and a word that they were copied.
+        await page.waitForFunction(() => document.getElementById('batch-state').textContent !== '');
         assert.equal(await read(), expected);
+        assert.equal(await page.$eval('#batch-state', element => element.textContent), 'コピーしました');
         assert.deepEqual(errors, []);
         await page.close();
     });
@@ -627,17 +656,254 @@ describe(`the page in ${BROWSER}`, () => {
         await page.close();
     });
 
+    test('the working: 0.7 s in every digit and why it is 699; 1 h 0.7 s rounds up, with no sentence', async () => {
+        const { page, errors } = await open();
+        await retype(await box(page, '秒＝'), '0.7');
+        assert.equal(await status(page), '=699ミリ秒');
+        const sentence = await page.$eval('#difference', element => element.hidden ? '' : element.textContent);
+        assert.equal(sentence, '0.7 秒は 2 進数では 0.69999999999999995559… 秒なので、ミリ秒にして切り捨てると 699 になります（10 進数の計算では 700）。');
+        const details = await page.$('aria/計算の過程');
+        assert.ok(details, 'no disclosure named 計算の過程');
+        await details.click();
+        const steps = async () => page.$$eval('#steps-rows tr', rows => Object.fromEntries(rows.map(row => [row.cells[0].textContent, row.cells[1].textContent])));
+        let shown = await steps();
+        assert.equal(shown['秒＝ から読み取った数（double）'], '0.6999999999999999555910790149937383830547332763671875');
+        assert.equal(shown['秒 × 1000（拡張精度、誤差なし）'], '699.9999999999999555910790149937383830547332763671875');
+        assert.equal(shown['0 の方向へ切り捨てた合計'], '699');
+        await retype(await box(page, '時＝'), '1');
+        assert.equal(await status(page), '=3600700ミリ秒');
+        assert.equal(await page.$eval('#difference', element => element.hidden), true);
+        shown = await steps();
+        assert.equal(shown['時・分のミリ秒 + 秒 × 1000（拡張精度の 64 ビットの仮数に丸めた値）'], '3600700');
+        assert.equal(shown['時＝ の整数部'], '1');
+        await retype(await box(page, '時＝'), '600');
+        assert.equal((await steps())['0 の方向へ切り捨てた合計'], '範囲外');
+        assert.deepEqual(errors, []);
+        await page.close();
+    });
+
+    test('what each box was read as: a note tied to the box for full-width digits, a comma, trailing text, a fraction of minutes, a colon form', async () => {
+        const { page, errors } = await open();
+        const cases = [
+            ['秒＝', '０．７', '全角の数字は読み取れないため、0 として計算しました。半角で「0.7」と入力してください。', '=0ミリ秒'],
+            ['秒＝', '0,7', '「,」は小数点として読まないため、0 として計算しました。小数点は「.」で「0.7」と入力してください。', '=0ミリ秒'],
+            ['秒＝', '0.7秒', '数値の後ろの「秒」は読まずに、0.7 として計算しました。', '=699ミリ秒'],
+            ['分＝', '1.5', '時・分は整数だけを使うため、小数部を切り捨てて 1 として計算しました。', '=60000ミリ秒'],
+            ['時＝', '1:00:00.7', '「時:分:秒」の形は 1 つの欄では読めないため、1 として計算しました。3 つの欄に分けるか、［まとめて換算］に入力してください。', '=3600000ミリ秒'],
+        ];
+        for (const [name, text, note, line] of cases) {
+            for (const other of ['時＝', '分＝', '秒＝'])
+                await retype(await box(page, other), '0');
+            const element = await box(page, name);
+            await retype(element, text);
+            assert.equal(await status(page), line, text);
+            const described = await element.evaluate(input => document.getElementById(input.getAttribute('aria-describedby'))?.textContent);
+            assert.equal(described, note, text);
+        }
+        await retype(await box(page, '時＝'), '0');
+        assert.equal(await (await box(page, '時＝')).evaluate(input => input.hasAttribute('aria-describedby')), false);
+        assert.deepEqual(errors, []);
+        await page.close();
+    });
+
+    test('focus in a box selects its text: a click or Tab, then typing, replaces the 0', async () => {
+        const { page } = await open();
+        await page.reload();
+        await page.waitForSelector('body[data-ready]');
+        const hours = await box(page, '時＝');
+        const { x, y } = await hours.boundingBox();
+        await page.mouse.click(x + 3, y + 5);
+        await page.keyboard.type('2');
+        assert.equal(await hours.evaluate(input => input.value), '2');
+        await page.keyboard.press('Tab');
+        await page.keyboard.type('1');
+        assert.equal(await (await box(page, '分＝')).evaluate(input => input.value), '1');
+        assert.equal(await status(page), '=7260000ミリ秒');
+        await page.close();
+    });
+
+    test('the address: ?h=&m=&s= fills the boxes, typing keeps it in step without history, ?lang= as browsers take a tag', async () => {
+        const { page } = await open(`${PAGE_URL}?h=1&m=0&s=0.7`);
+        assert.equal(await status(page), '=3600700ミリ秒');
+        const entries = await page.evaluate(() => history.length);
+        await retype(await box(page, '分＝'), '1');
+        const params = new URL(await page.evaluate(() => location.href)).searchParams;
+        assert.deepEqual([params.get('h'), params.get('m'), params.get('s')], ['1', '1', '0.7']);
+        assert.equal(await page.evaluate(() => history.length), entries);
+        // The address opened again gives the same calculation.
+        const again = await open(await page.evaluate(() => location.href));
+        assert.equal(await status(again.page), '=3660700ミリ秒');
+        await (await button(again.page, 'English')).click();
+        const switched = await again.page.evaluate(() => location.href);
+        assert.equal(new URL(switched).searchParams.get('lang'), 'en');
+        const english = await open(switched);
+        assert.equal(await status(english.page), '=3660700 ms');
+        for (const page of [again.page, english.page])
+            await page.close();
+        for (const [tag, lang] of [['EN', 'en'], ['en-US', 'en'], ['Ja', 'ja'], ['ja_JP', 'ja']]) {
+            const tagged = await open(`${PAGE_URL}?lang=${tag}`, lang === 'ja' ? englishBrowser : browser);
+            assert.equal(await tagged.page.evaluate(() => document.documentElement.lang), lang, tag);
+            await tagged.page.close();
+        }
+        await page.close();
+    });
+
+    test('the way back: milliseconds to box texts that give exactly them, and into the calculator', async () => {
+        const { page, errors } = await open();
+        const milliseconds = await box(page, 'ミリ秒');
+        for (const [total, hms, texts, why] of [
+            ['700', '0:00:00.700', '時＝0　分＝0　秒＝0.7001', '秒＝0.7 では 699 ミリ秒になるため、0.7001 としています。'],
+            ['3600700', '1:00:00.700', '時＝1　分＝0　秒＝0.7', ''],
+            ['-3600500', '-1:00:00.500', '時＝-1　分＝0　秒＝-0.5', ''],
+            ['2147483647', '596:31:23.647', '時＝596　分＝31　秒＝23.647', ''],
+        ]) {
+            await retype(milliseconds, total);
+            assert.equal(await page.$eval('#hms', element => element.textContent), hms, total);
+            assert.equal(await page.$eval('#box-texts', element => element.textContent), texts, total);
+            assert.equal(await page.$eval('#box-texts-why', element => element.textContent), why, total);
+            await (await button(page, '入力欄に反映')).click();
+            assert.equal(await status(page), `=${total}ミリ秒`, total);
+        }
+        await retype(milliseconds, '2147483648');
+        assert.equal(await (await button(page, '入力欄に反映')).evaluate(element => element.disabled), true);
+        assert.equal(await milliseconds.evaluate(input => document.getElementById(input.getAttribute('aria-describedby')).textContent), '-2147483648～2147483647 の整数を入力してください。');
+        assert.deepEqual(errors, []);
+        await page.close();
+    });
+
+    test('a batch with failed lines: each answer beside its line, the reasons in the page\'s language by line number', async () => {
+        const { page, errors } = await open();
+        const text = '1 0 0.7\n2,30\n600,0,0\n1:30\n\n0:1:0.7\n';
+        await (await box(page, '入力')).evaluate((area, value) => {
+            area.value = value;
+            area.dispatchEvent(new Event('input'));
+        }, text);
+        await page.waitForFunction(() => document.querySelectorAll('#rows-body tr').length === 6);
+        const rows = await page.$$eval('#rows-body tr', found => found.map(row => [...row.cells].map(cell => cell.textContent)));
+        assert.deepEqual(rows, [
+            ['1', '1 0 0.7', '3600700', ''],
+            ['2', '2,30', 'invalid', '2 列です（3 列必要です）'],
+            ['3', '600,0,0', 'out-of-range', '範囲（約 ±596 時間）を超えています'],
+            ['4', '1:30', 'invalid', 'コロンが 1 個です（時:分:秒 には 2 個必要です）'],
+            ['5', '', '', ''],
+            ['6', '0:1:0.7', '60699', ''],
+        ]);
+        assert.equal(await shownAnswers(page), native(Buffer.from(text)).output);
+        assert.equal(await page.$eval('#counts', element => element.textContent), '6 行（無効 2 行、範囲外 1 行）');
+        await (await button(page, 'English')).click();
+        assert.equal(await page.$eval('#counts', element => element.textContent), '6 lines (2 invalid, 1 out of range)');
+        assert.deepEqual(await page.$$eval('#rows-body tr', found => found.slice(1, 4).map(row => row.cells[3].textContent)),
+            ['2 fields, expected 3', 'Beyond the range (about ±596 hours)', '1 colon, expected 2 for H:M:S']);
+        // Nothing entered: no counts, nothing to copy or save.
+        await (await box(page, 'Lines')).evaluate(area => {
+            area.value = '';
+            area.dispatchEvent(new Event('input'));
+        });
+        await page.waitForFunction(() => document.querySelectorAll('#rows-body tr').length === 0);
+        assert.equal(await page.$eval('#counts', element => element.textContent), '');
+        for (const name of ['Copy results', 'Save results'])
+            assert.equal(await (await button(page, name)).evaluate(element => element.disabled), true, name);
+        assert.deepEqual(errors, []);
+        await page.close();
+    });
+
+    test('text dropped into the text area goes in; a dropped file still goes to the Workers', async () => {
+        const { page, errors } = await open();
+        const lines = await box(page, '入力');
+        const taken = await lines.evaluate(area => {
+            const transfer = new DataTransfer();
+            transfer.setData('text/plain', '1 0 0.7\n');
+            const over = new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true });
+            area.dispatchEvent(over);
+            const drop = new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true });
+            area.dispatchEvent(drop);
+            return { over: over.defaultPrevented, drop: drop.defaultPrevented };
+        });
+        // The page leaves a drop of text to the browser, which puts it into the text area.
+        assert.deepEqual(taken, { over: false, drop: false });
+        assert.deepEqual(errors, []);
+        await page.close();
+    });
+
+    test('the module delayed by a second: the file chosen meanwhile waits and is answered once it is ready', async () => {
+        const page = await browser.newPage();
+        const errors = [];
+        page.on('pageerror', error => errors.push(error.message));
+        await page.evaluateOnNewDocument(() => {
+            const compile = WebAssembly.compile;
+            WebAssembly.compile = bytes => new Promise(resolve => setTimeout(resolve, 1000)).then(() => compile(bytes));
+        });
+        await page.goto(PAGE_URL);
+        assert.equal(await (await button(page, '計算')).evaluate(element => element.disabled), true);
+        assert.equal(await page.$eval('#module-state', element => element.hidden ? '' : element.textContent), '計算部を読み込んでいます…');
+        const text = generatedLines(500, 4);
+        writeFileSync(join(WORK_DIR, 'early.txt'), text);
+        await (await page.$('#file')).uploadFile(join(WORK_DIR, 'early.txt'));
+        assert.equal(await page.$eval('#file-state', element => element.textContent), 'early.txt は計算部の準備ができしだい読み込みます。');
+        await page.waitForSelector('body[data-file-done]', { timeout: 30000 });
+        assert.equal(await shownAnswers(page), native(Buffer.from(text)).output);
+        assert.equal(await page.$eval('#module-state', element => element.hidden), true);
+        assert.deepEqual(errors, []);
+        await page.close();
+    });
+
+    test('the module refused: the page says so in both languages and shows no number', async () => {
+        const page = await browser.newPage();
+        await page.evaluateOnNewDocument(() => {
+            WebAssembly.compile = () => Promise.reject(new WebAssembly.CompileError('refused'));
+        });
+        await page.goto(PAGE_URL);
+        await page.waitForSelector('body[data-module-failed]');
+        const said = await page.$$eval('#module-state p', lines => lines.map(line => [line.lang, line.textContent]));
+        assert.deepEqual(said.map(([lang]) => lang), ['ja', 'en']);
+        assert.ok(said[0][1].includes('WebAssembly') && said[1][1].includes('WebAssembly'));
+        assert.equal(await page.$eval('#module-state', element => element.getAttribute('role')), 'alert');
+        await retype(await box(page, '秒＝'), '0.7');
+        assert.equal(await status(page), '');
+        assert.equal(await (await button(page, '計算')).evaluate(element => element.disabled), true);
+        await page.close();
+    });
+
+    test('the page script runs in strict mode from its first statement', async () => {
+        const html = readFileSync(PAGE_PATH, 'utf8');
+        assert.ok(html.includes("<script>'use strict';\n"), 'the script does not begin with the directive');
+        const { page } = await open();
+        // A strict function refuses to give its caller; a sloppy one gives null.
+        assert.equal(await page.evaluate(() => {
+            try {
+                return String(window.showLanguage.caller);
+            } catch (error) {
+                return error.name;
+            }
+        }), 'TypeError');
+        await page.close();
+    });
+
     test('a picture of the page', async () => {
         const { page } = await open();
-        await page.setViewport({ width: 900, height: 760 });
-        await retype(await box(page, '時＝'), '1');
+        await page.setViewport({ width: 900, height: 1100 });
         await retype(await box(page, '秒＝'), '0.7');
         await (await button(page, '計算')).click();
+        await (await page.$('aria/計算の過程')).click();
+        await retype(await box(page, 'ミリ秒'), '700');
         await page.$eval('#lines', area => {
             area.value = 'hours,minutes,seconds\n1,0,0.7\n0,1,"0.7"\n2,30\n600,0,0\n0 0 0.009\n1:00:00.7\n';
             area.dispatchEvent(new Event('input'));
         });
+        await page.waitForFunction(() => document.querySelectorAll('#rows-body tr').length === 7);
         await page.screenshot({ path: join(WORK_DIR, 'page.png') });
+        // As printed: the calculator, its working and the answers, without the buttons (Firefox
+        // gives a test no print media).
+        if (!CHROMIUM) {
+            await page.close();
+            return;
+        }
+        await page.emulateMediaType('print');
+        await page.evaluate(() => dispatchEvent(new Event('beforeprint')));
+        assert.equal(await page.$eval('#steps', element => element.open), true);
+        for (const id of ['calculate', 'copy', 'copy-answers', 'save-answers', 'language', 'lines'])
+            assert.equal(await page.$eval(`#${id}`, element => getComputedStyle(element).display), 'none', id);
+        await page.screenshot({ path: join(WORK_DIR, 'page-print.png'), fullPage: true });
         await page.close();
     });
 });

@@ -25,13 +25,13 @@ function refuseLarge(length) {
             'give a larger input to a ConvertLinesStream in chunks');
 }
 
-export function convertLines(input) {
+export function convertLines(input, options) {
     // A string's UTF-8 form has at least as many bytes as the string has UTF-16 units.
     if (typeof input === 'string')
         refuseLarge(input.length);
     const bytes = core.asBytes(input);
     refuseLarge(bytes.length);
-    const { output, status, messages, invalid } = core.convertLinesAs('zembrik', bytes);
+    const { output, status, messages, invalid } = core.convertLinesAs('zembrik', bytes, options);
     return { output, status, messages, messageCount: invalid };
 }
 
@@ -39,13 +39,20 @@ export function convertLines(input) {
 export class ConvertLinesStream extends TransformStream {
     #status = null;
 
-    constructor({ message } = {}) {
+    constructor({ message, ...table } = {}) {
         if (message !== undefined && typeof message !== 'function')
             throw new TypeError(`message must be a function, not ${typeof message}`);
         const binding = newCore();
         let controller = null;
-        const lines = binding.startLines(answers => controller.enqueue(answers.slice()),
-            text => message?.(`zembrik: ${text}`));
+        const say = text => message?.(`zembrik: ${text}`);
+        const { wrongCall, lines } = binding.startTable(table, answers => controller.enqueue(answers.slice()), say);
+        // Options that are wrong are said as the command line says them, and nothing is answered.
+        if (wrongCall !== null) {
+            super({ transform() {}, flush: () => say(wrongCall) });
+            this.#status = null;
+            this.#wrong = true;
+            return;
+        }
         super({
             transform(chunk, into) {
                 if (typeof chunk === 'string')
@@ -56,13 +63,18 @@ export class ConvertLinesStream extends TransformStream {
             },
             flush: into => {
                 controller = into;
-                this.#status = lines.end().status;
+                const { status, wrongCall: wrongHeader } = lines.end();
+                if (wrongHeader !== null)
+                    say(wrongHeader);
+                this.#status = status;
             },
         });
     }
 
+    #wrong = false;
+
     get status() {
-        return this.#status;
+        return this.#wrong ? 2 : this.#status;
     }
 }
 

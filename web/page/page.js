@@ -1,44 +1,12 @@
-// The page: the calculator, the pasted batch and the chosen file, over the module.
-'use strict';
+// The page: the calculator and its working, the way back from milliseconds, pasted lines and a
+// chosen file, over the module.
 
-const TEXTS = {
-    ja: {
-        intro: '時・分・秒を、Zembrik のウィンドウと同じ規則で 1 つのミリ秒の整数にします。',
-        calculatorTitle: '1 つの時間',
-        hours: '時＝', minutes: '分＝', seconds: '秒＝',
-        calculate: '計算', copy: 'コピー',
-        batchTitle: 'たくさんの時間',
-        batchHelp: '1 行に 1 つ、時 分 秒（空白、タブ、CSV）。答えは zembrik-cli と同じです。',
-        lines: 'まとめて換算', answers: '結果',
-        copyAnswers: '結果をコピー', saveAnswers: '結果を保存', chooseFile: 'ファイルを選択',
-        dropHint: 'ファイルはこのページに落としても読めます。',
-        switchTo: 'English', switchLang: 'en',
-        counts: (lines, invalid, outOfRange) => `${lines} 行: invalid ${invalid} 行、out-of-range ${outOfRange} 行`,
-        reading: name => `${name} を読んでいます…`,
-        done: (name, lines, shown) => `${name}: ${lines} 行を換算しました。結果には最初の ${shown} 行を表示しています。全部は「結果を保存」で保存できます。`,
-        failed: name => `${name} を読めませんでした。`,
-    },
-    en: {
-        intro: 'Hours, minutes and seconds as one whole number of milliseconds, by the same rule as the Zembrik window.',
-        calculatorTitle: 'One duration',
-        hours: 'Hours', minutes: 'Minutes', seconds: 'Seconds',
-        calculate: 'Calculate', copy: 'Copy',
-        batchTitle: 'Many durations',
-        batchHelp: 'One per line, hours minutes seconds (spaces, tabs or CSV). The answers are those of zembrik-cli.',
-        lines: 'Many durations', answers: 'Results',
-        copyAnswers: 'Copy results', saveAnswers: 'Save results', chooseFile: 'Choose file',
-        dropHint: 'A file dropped on this page is read too.',
-        switchTo: '日本語', switchLang: 'ja',
-        counts: (lines, invalid, outOfRange) => `${lines} lines: ${invalid} invalid, ${outOfRange} out-of-range`,
-        reading: name => `Reading ${name}…`,
-        done: (name, lines, shown) => `${name}: ${lines} lines answered. Results shows the first ${shown}; Save results saves them all.`,
-        failed: name => `${name} could not be read.`,
-    },
-};
-
-// A file's first answers are shown, never the whole: a text area of a million lines takes the
-// browser seconds to draw.
+// A batch's first lines are shown as rows, never the whole: a table of a million rows takes the
+// browser seconds to draw. Of the lines that failed beyond them, the first reasons are listed.
 const SHOWN_LINES = 1000;
+const SHOWN_REASONS = 1000;
+// A line is shown up to this many characters.
+const SHOWN_LINE_LENGTH = 200;
 // Slices of a chosen file, each answered in one piece of a Worker's time while the next is read.
 const SLICE = 1 << 20;
 // A chosen file is answered by several Workers at once, each on a range of its bytes: as many as
@@ -49,51 +17,223 @@ const SLICE = 1 << 20;
 // and a module instance for the page's whole life.
 const POOL_MOST = 4;
 const PIECE_LEAST = 1 << 20;
+const RANGE_LOW = -2147483648;
+const RANGE_HIGH = 2147483647;
+// The bytes of a box's text that the window reads.
+const BOX_BYTES = 254;
 
 const $ = id => document.getElementById(id);
-const fields = [$('hours'), $('minutes'), $('seconds')];
+const BOXES = ['hours', 'minutes', 'seconds'];
+const fields = BOXES.map($);
 const result = $('result');
 const lines = $('lines');
-const answers = $('answers');
+const encoder = new TextEncoder();
 
+const address = new URLSearchParams(location.search);
 let language = chooseLanguage();
 let zembrik = null;
 let wasmModule = null;
-// What 結果 answers: a pasted text (its output as text) or a chosen file (its output as a Blob).
-let saved = { text: '', blob: null, name: 'results.txt' };
+let moduleFailed = false;
+// A file chosen before the module is ready, answered once it is.
+let waitingFile = null;
+// What 結果 holds: null, or the batch of the paste or of the file, with what saving it gives.
+let batch = null;
 
-function chooseLanguage() {
-    const asked = new URLSearchParams(location.search).get('lang');
-    if (asked === 'ja' || asked === 'en')
-        return asked;
-    const preferred = navigator.languages && navigator.languages.length > 0 ? navigator.languages[0] : navigator.language;
-    return !preferred || preferred.toLowerCase().startsWith('ja') ? 'ja' : 'en';
+// A language tag as browsers take it: its primary subtag, in any case.
+function languageOf(tag) {
+    const primary = String(tag ?? '').trim().toLowerCase().split(/[-_]/)[0];
+    return primary === 'ja' || primary === 'en' ? primary : null;
 }
 
-function t(key) {
-    return TEXTS[language][key];
+function chooseLanguage() {
+    const asked = languageOf(address.get('lang'));
+    if (asked)
+        return asked;
+    const preferred = navigator.languages && navigator.languages.length > 0 ? navigator.languages[0] : navigator.language;
+    return !preferred || languageOf(preferred) === 'ja' ? 'ja' : 'en';
+}
+
+function t(key, ...values) {
+    const text = TEXTS[language][key];
+    return typeof text === 'function' ? text(...values) : text;
+}
+
+// The boxes and the language in the address, so that a link shares a calculation; each change
+// replaces the entry, so the history is not filled by typing.
+function keepAddress() {
+    BOXES.forEach((name, k) => address.set(name[0], fields[k].value));
+    history.replaceState(null, '', `${location.pathname}?${address}`);
 }
 
 function showLanguage() {
     document.documentElement.lang = language;
     for (const element of document.querySelectorAll('[data-text]'))
         element.textContent = t(element.dataset.text);
-    const button = $('language');
-    button.textContent = t('switchTo');
-    button.lang = t('switchLang');
+    for (const element of document.querySelectorAll('[data-placeholder]'))
+        element.placeholder = t(element.dataset.placeholder);
+    for (const element of document.querySelectorAll('[data-label]'))
+        element.setAttribute('aria-label', t(element.dataset.label));
+    $('language').lang = language === 'ja' ? 'en' : 'ja';
+    showModuleState();
     calculate();
-    if (shownCounts)
-        showCounts(...shownCounts);
+    showWayBack();
+    showBatch();
     showFileState();
 }
 
-// What the file line says, in the language of the moment: the hint, or how a file went.
-let fileState = () => t('dropHint');
+function showModuleState() {
+    const state = $('module-state');
+    if (moduleFailed) {
+        state.replaceChildren(...Object.entries(MODULE_FAILED).map(([lang, text]) => {
+            const line = document.createElement('p');
+            line.lang = lang;
+            line.textContent = text;
+            return line;
+        }));
+        state.hidden = false;
+    } else {
+        state.hidden = zembrik !== null;
+    }
+}
 
-function showFileState(state) {
-    if (state)
-        fileState = state;
-    $('file-state').textContent = fileState();
+// A short message in a live region, gone after a while.
+function flash(element, text) {
+    element.textContent = text;
+    clearTimeout(element.flashTimer);
+    element.flashTimer = setTimeout(() => { element.textContent = ''; }, 4000);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The calculator and its working.
+
+const FULL_WIDTH_DIGIT = /[\uFF10-\uFF19]/;
+// A colon form typed into one box: what a batch line of one field holds.
+const COLON_FORM = /^\s*[+-]?[0-9.]*:[0-9.]*:[0-9.]*\s*$/;
+
+function shortened(text) {
+    return text.length > 40 ? `${text.slice(0, 40)}…` : text;
+}
+
+// Why the rule does not read a box's text whole, in a sentence or two; '' where it does.
+function boxNote(k, text, step, whole) {
+    const notes = [];
+    const taken = step.read.trim() || '0';
+    const rest = text.slice(step.read.length).trim();
+    if (FULL_WIDTH_DIGIT.test(text))
+        notes.push(t('noteFullWidth', taken, text.normalize('NFKC').trim()));
+    else if (/^,[0-9]/.test(rest) && step.read.trim() !== '')
+        notes.push(t('noteComma', taken, text.trim().replace(',', '.')));
+    else if (COLON_FORM.test(text))
+        notes.push(t('noteColon', taken));
+    else if (rest !== '' && step.read.trim() === '')
+        notes.push(t('noteNoNumber', shortened(rest)));
+    else if (rest !== '')
+        notes.push(t('noteTrailing', taken, shortened(rest)));
+    const number = Number(step.number);
+    if (k < 2 && whole !== null && Number.isFinite(number) && number !== whole && !COLON_FORM.test(text))
+        notes.push(t('noteFraction', whole));
+    if (encoder.encode(text).length > BOX_BYTES)
+        notes.push(t('noteLong'));
+    return notes.join(' ');
+}
+
+function showNotes(texts, steps) {
+    const wholes = [steps.wholeHours, steps.wholeMinutes, null];
+    BOXES.forEach((name, k) => {
+        const note = $(`${name}-note`);
+        const text = boxNote(k, texts[k], steps[name], wholes[k]);
+        note.textContent = text;
+        note.hidden = text === '';
+        if (text === '')
+            fields[k].removeAttribute('aria-describedby');
+        else
+            fields[k].setAttribute('aria-describedby', note.id);
+    });
+}
+
+// The number that a read text holds, exactly, as n / 10^k: null for the infinities and NaN, and
+// for exponents far beyond every total, where exact arithmetic would only cost time.
+function decimalOf(read) {
+    const parts = /^\s*([+-]?)([0-9]*)(?:\.([0-9]*))?(?:[eE]([+-]?[0-9]*))?$/.exec(read);
+    if (!parts)
+        return null;
+    const decimals = parts[3] ?? '';
+    const digits = `${parts[2]}${decimals}`.replace(/^0+/, '');
+    if (digits === '')
+        return { n: 0n, k: 0 };
+    const k = decimals.length - (parseInt(parts[4], 10) || 0);
+    if (Math.abs(k) > 400)
+        return null;
+    const n = BigInt(digits) * (parts[1] === '-' ? -1n : 1n);
+    return k < 0 ? { n: n * 10n ** BigInt(-k), k: 0 } : { n, k };
+}
+
+// hours × 3,600,000 + minutes × 60,000 + seconds × 1000 ms in exact decimal arithmetic,
+// truncated toward zero; with whole, the hours and minutes truncated first, as the window does.
+function decimalTotal(values, whole) {
+    const k = Math.max(...values.map(value => value.k));
+    const scale = value => value.n * 10n ** BigInt(k - value.k);
+    const unit = 10n ** BigInt(k);
+    const [hours, minutes, seconds] = values.map(scale);
+    const units = value => whole ? value / unit * unit : value;
+    return (units(hours) * 3600000n + units(minutes) * 60000n + seconds * 1000n) / unit;
+}
+
+// A double's digits up to its 20th significant one.
+function firstDigits(exact) {
+    let significant = 0;
+    let end = 0;
+    for (; end < exact.length && significant < 20; ++end) {
+        if (exact[end] >= '1' || (exact[end] === '0' && significant > 0))
+            ++significant;
+    }
+    return end < exact.length ? `${exact.slice(0, end)}…` : exact;
+}
+
+// One sentence where the window's total differs from exact decimal arithmetic on the texts read.
+function difference(steps) {
+    if (steps.total === null)
+        return '';
+    const values = BOXES.map(name => decimalOf(steps[name].read));
+    if (values.includes(null))
+        return '';
+    const total = BigInt(steps.total);
+    const exact = decimalTotal(values, false);
+    const whole = decimalTotal(values, true);
+    const sentences = [];
+    if (whole !== exact)
+        sentences.push(t('diffDropped', whole, exact));
+    if (total !== whole) {
+        const seconds = decimalOf(steps.seconds.read);
+        const held = decimalOf(steps.seconds.number);
+        const exactInBinary = held.n * 10n ** BigInt(seconds.k) === seconds.n * 10n ** BigInt(held.k);
+        sentences.push(exactInBinary ? t('diffSum', total, whole)
+            : t('diffBinary', steps.seconds.read.trim(), firstDigits(steps.seconds.number), total, whole));
+    }
+    return sentences.join(' ');
+}
+
+function showSteps(steps) {
+    const rows = [
+        [t('stepRead', t('hours')), steps.hours.number],
+        [t('stepWhole', t('hours')), steps.wholeHours],
+        [t('stepRead', t('minutes')), steps.minutes.number],
+        [t('stepWhole', t('minutes')), steps.wholeMinutes],
+        [t('stepRead', t('seconds')), steps.seconds.number],
+        [t('stepProduct'), steps.product],
+        [t('stepSum'), steps.sum],
+        [t('stepTotal'), steps.total],
+    ];
+    $('steps-rows').replaceChildren(...rows.map(([name, value]) => {
+        const row = document.createElement('tr');
+        const head = document.createElement('th');
+        head.scope = 'row';
+        head.textContent = name;
+        const cell = document.createElement('td');
+        cell.textContent = value === null ? t('outOfRange') : String(value);
+        row.append(head, cell);
+        return row;
+    }));
 }
 
 // The line as the window shows it; in English the same total with the words in English.
@@ -101,81 +241,241 @@ function calculate() {
     if (!zembrik)
         return;
     const texts = fields.map(field => field.value);
-    const total = zembrik.totalOrNull(...texts);
+    const steps = zembrik.explain(...texts);
+    const total = steps.total;
     if (language === 'ja')
         result.textContent = zembrik.resultText(...texts);
     else
-        result.textContent = total === null ? '=out of range' : `=${total} ms`;
+        result.textContent = total === null ? t('resultOutOfRange') : t('result', total);
     $('copy').disabled = total === null;
     $('copy').dataset.value = total === null ? '' : String(total);
+    showNotes(texts, steps);
+    const said = difference(steps);
+    $('difference').textContent = said;
+    $('difference').hidden = said === '';
+    showSteps(steps);
 }
 
 async function copyText(text) {
     try {
         await navigator.clipboard.writeText(text);
+        return true;
     } catch {
-        // Without the asynchronous clipboard (an older browser, a denied permission), the
-        // selection is copied as a person would.
+        // Without the asynchronous clipboard (an older browser, a denied permission, a page
+        // from disk), the selection is copied as a person would.
         const area = document.createElement('textarea');
         area.value = text;
         document.body.append(area);
         area.select();
-        document.execCommand('copy');
+        const done = document.execCommand('copy');
         area.remove();
+        return done;
     }
 }
 
-// The counts shown last, to be said again in the other language.
-let shownCounts = null;
+// ---------------------------------------------------------------------------------------------
+// The way back: box texts for a number of milliseconds.
 
-function showCounts(lineCount, invalid, outOfRange) {
-    shownCounts = [lineCount, invalid, outOfRange];
-    $('counts').textContent = t('counts')(lineCount, invalid, outOfRange);
+let wayBackTexts = null;
+
+function showWayBack() {
+    const text = $('milliseconds').value.trim();
+    const note = $('ms-note');
+    wayBackTexts = null;
+    $('way-back').hidden = true;
+    $('use-texts').disabled = true;
+    note.hidden = true;
+    if (text === '' || !zembrik)
+        return;
+    const total = /^[+-]?[0-9]+$/.test(text) ? Number(text) : NaN;
+    if (!(total >= RANGE_LOW && total <= RANGE_HIGH)) {
+        note.textContent = t('msInvalid');
+        note.hidden = false;
+        return;
+    }
+    const texts = zembrik.textsFor(total);
+    wayBackTexts = texts;
+    $('hms').textContent = texts.hms;
+    const parts = BOXES.map(name => language === 'ja' ? `${t(name)}${texts[name]}` : `${t(name)} ${texts[name]}`);
+    $('box-texts').textContent = parts.join(language === 'ja' ? '　' : ', ');
+    // The seconds as the milliseconds read, written shortest; where they do not give the total,
+    // the texts say why theirs are longer.
+    const rest = Math.abs(total) % 60000;
+    const plain = `${total < 0 && rest > 0 ? '-' : ''}${rest / 1000}`;
+    const other = zembrik.totalOrNull(texts.hours, texts.minutes, plain);
+    $('box-texts-why').textContent = plain === texts.seconds ? '' : t('boxTextsWhy', plain, other, texts.seconds);
+    $('way-back').hidden = false;
+    $('use-texts').disabled = false;
 }
 
-// A pasted text: small enough to answer at once, on the main thread.
+// ---------------------------------------------------------------------------------------------
+// Many durations: the rows, the counts, the reasons.
+
+// The reason of a failed line in the page's language: its message ("2 fields, expected 3"), or
+// none for a line out of range; a line of one field with colons says how many.
+function reasonOf(message, text) {
+    if (message === undefined)
+        return t('reasonRange');
+    const fields = Number(/^([0-9]+) field/.exec(message)?.[1]);
+    const colons = text === null || fields !== 1 ? 0 : text.split(':').length - 1;
+    return colons > 0 ? t('reasonColons', colons) : t('reasonFields', fields);
+}
+
+// "line 4: 2 fields, expected 3" as [4, "2 fields, expected 3"].
+function messageLine(message) {
+    const parts = /line ([0-9]+): (.*)$/.exec(message);
+    return [Number(parts[1]), parts[2]];
+}
+
+// The first n lines of a text, each without its line end, shortened for showing.
+function firstLines(text, n) {
+    const found = [];
+    let at = 0;
+    while (found.length < n && at < text.length) {
+        let end = text.indexOf('\n', at);
+        if (end < 0)
+            end = text.length;
+        const line = text.slice(at, Math.min(end, at + SHOWN_LINE_LENGTH + 1)).replace(/\r$/, '');
+        found.push(line.length > SHOWN_LINE_LENGTH ? `${line.slice(0, SHOWN_LINE_LENGTH)}…` : line);
+        at = end + 1;
+    }
+    return found;
+}
+
+function showBatch() {
+    const body = $('rows-body');
+    const ready = batch !== null && batch.lines > 0;
+    $('copy-answers').disabled = !ready;
+    $('save-answers').disabled = !ready;
+    $('counts').textContent = ready ? t('counts', batch.lines, batch.invalid, batch.outOfRange) : '';
+    $('shown-first').hidden = !ready || batch.lines <= SHOWN_LINES;
+    if (!ready) {
+        body.replaceChildren();
+        $('reasons').hidden = true;
+        return;
+    }
+    const rows = document.createDocumentFragment();
+    batch.answers.forEach((answer, i) => {
+        const row = document.createElement('tr');
+        const failed = answer === 'invalid' || answer === 'out-of-range';
+        if (failed)
+            row.className = 'failed';
+        const text = batch.texts[i] ?? '';
+        for (const value of [(i + 1).toLocaleString(language), text, answer, failed ? reasonOf(batch.messages.get(i + 1), text) : '']) {
+            const cell = document.createElement('td');
+            cell.textContent = value;
+            row.append(cell);
+        }
+        rows.append(row);
+    });
+    body.replaceChildren(rows);
+    const later = batch.laterReasons;
+    $('reasons').hidden = later.length === 0;
+    $('reasons-list').replaceChildren(...later.map(([line, message]) => {
+        const item = document.createElement('li');
+        item.textContent = t('reasonLine', line, reasonOf(message, null));
+        return item;
+    }));
+    const more = batch.invalid + batch.outOfRange - batch.failedShown - later.length;
+    $('more-reasons').textContent = more > 0 ? t('moreReasons', more) : '';
+}
+
+// The failed lines beyond the rows shown: the invalid ones from their messages, the ones out of
+// range from the answers, in the order of their lines, the first SHOWN_REASONS.
+function laterReasons(output, messages) {
+    const reasons = [...messages].filter(([line]) => line > SHOWN_LINES);
+    let line = 0;
+    let at = 0;
+    let found = 0;
+    for (let hit = output.indexOf('out-of-range\n'); hit >= 0 && found < SHOWN_LINES + SHOWN_REASONS; hit = output.indexOf('out-of-range\n', hit + 1)) {
+        while ((at = output.indexOf('\n', at) + 1) > 0 && at <= hit)
+            ++line;
+        at = hit;
+        ++found;
+        if (line + 1 > SHOWN_LINES)
+            reasons.push([line + 1, undefined]);
+    }
+    return reasons.sort((a, b) => a[0] - b[0]).slice(0, SHOWN_REASONS);
+}
+
+// A pasted text: answered on the main thread, at most once a frame while the person types.
 function answerPasted() {
     if (!zembrik)
         return;
     const text = lines.value;
-    const { output, lines: lineCount, invalid, outOfRange } = zembrik.convertLinesAs('zembrik', text);
-    answers.value = output;
-    saved = { text: output, blob: null, name: 'results.txt' };
-    showCounts(lineCount, invalid, outOfRange);
+    if (text === '') {
+        batch = null;
+        showBatch();
+        return;
+    }
+    const { output, lines: lineCount, invalid, outOfRange, messages } = zembrik.convertLinesAs('zembrik', text);
+    const messageLines = new Map(messages.map(message => messageLine(message)));
+    const answers = firstLines(output, SHOWN_LINES);
+    batch = {
+        lines: lineCount, invalid, outOfRange, answers, texts: firstLines(text, SHOWN_LINES), messages: messageLines,
+        failedShown: answers.filter(answer => answer === 'invalid' || answer === 'out-of-range').length,
+        laterReasons: lineCount > SHOWN_LINES ? laterReasons(output, messageLines) : [],
+        copy: output, shownOnly: false, save: () => new Blob([output], { type: 'text/plain' }), name: 'results.txt',
+    };
+    showBatch();
+}
+
+let pasteFrame = 0;
+
+function askToAnswerPasted() {
+    if (pasteFrame === 0)
+        pasteFrame = requestAnimationFrame(() => {
+            pasteFrame = 0;
+            answerPasted();
+        });
 }
 
 function save() {
-    const blob = saved.blob ?? new Blob([saved.text], { type: 'text/plain' });
-    const url = URL.createObjectURL(blob);
+    const url = URL.createObjectURL(batch.save());
     const link = document.createElement('a');
     link.href = url;
-    link.download = saved.name;
+    link.download = batch.name;
     document.body.append(link);
     link.click();
     link.remove();
     setTimeout(() => URL.revokeObjectURL(url), 60000);
+    flash($('batch-state'), t('saveStarted'));
 }
 
+// ---------------------------------------------------------------------------------------------
+// A chosen file, answered in Workers.
+
 // The Worker's own code, given to it as source: it reads its piece of the file slice by slice,
-// answers each slice in the module and keeps only the answers, gathered into one Blob.
+// answers each slice in the module and keeps only the answers, gathered into one Blob, with its
+// first lines and answers and the first reasons of its failed lines.
 function fileWorker() {
     // Past its range a piece reads on only to finish the line it is in, nearly always a short
     // one: from a small read, doubled for a line that goes on.
     const TAIL = 1 << 12;
     const LINE_FEED = 10;
+    const OUT_OF_RANGE_FIRST = 0x6F;   // 'o', which begins no other answer
     let ready = null;
+    // A message the Worker cannot take is a failed file, as a failed read is.
+    self.onmessageerror = () => self.postMessage({ failed: true });
     self.onmessage = async ({ data }) => {
         if (data.module) {
             ready = WebAssembly.instantiate(data.module, {}).then(instance => bindZembrik(instance.exports));
             return;
         }
         const core = await ready;
-        const { file, from, to, shownLines, slice } = data;
+        const { file, from, to, shownLines, shownReasons, slice } = data;
         const parts = [];
         let shown = '';
         let shownCount = 0;
+        const texts = [];
+        let openText = '';
+        // The first failed lines of each kind, in the order of their lines: enough of each for
+        // the rows and the reasons beyond them.
+        const outOfRangeLines = [];
+        const messages = [];
         const ascii = new TextDecoder('latin1');
-        const batch = core.startLines(view => {
+        const utf8 = new TextDecoder();
+        const batch = core.startLines((view, answeredLines) => {
             parts.push(view.slice());
             if (shownCount < shownLines) {
                 const text = ascii.decode(view);
@@ -186,7 +486,40 @@ function fileWorker() {
                 }
                 shown += text.slice(0, end);
             }
-        }, () => {}, from > 0);
+            // The lines out of range, by their number in the piece, while they are wanted: the
+            // view holds the answers of the lines up to answeredLines.
+            if (outOfRangeLines.length < shownReasons && view.indexOf(OUT_OF_RANGE_FIRST) >= 0) {
+                const found = [];
+                let line = answeredLines;
+                for (let at = view.length - 1; at >= 0; --at) {
+                    if (view[at] === LINE_FEED)
+                        --line;
+                    else if (view[at] === OUT_OF_RANGE_FIRST && (at === 0 || view[at - 1] === LINE_FEED))
+                        found.push(line + 1);
+                }
+                outOfRangeLines.push(...found.reverse().slice(0, shownReasons - outOfRangeLines.length));
+            }
+        }, message => {
+            if (messages.length < shownReasons)
+                messages.push(message);
+        }, from > 0);
+        // The first lines as typed, for the rows beside their answers.
+        const keepTexts = bytes => {
+            let at = 0;
+            while (texts.length < shownLines && at < bytes.length) {
+                let end = bytes.indexOf(LINE_FEED, at);
+                const last = end < 0;
+                if (last)
+                    end = bytes.length;
+                if (openText.length <= 400)
+                    openText += utf8.decode(bytes.subarray(at, Math.min(end, at + 400)));
+                if (last)
+                    return;
+                texts.push(openText);
+                openText = '';
+                at = end + 1;
+            }
+        };
         // The piece holds the lines whose first byte lies in [from, to), a line beginning at 0 or
         // after a line feed: it begins after the first line feed at or after from - 1 and ends
         // after the first at or after to - 1. A line longer than the range leaves it no line.
@@ -199,13 +532,20 @@ function fileWorker() {
                     length = tail;
                     tail = Math.min(2 * tail, slice);
                 }
-                return file.slice(at, at + length).arrayBuffer();
+                const bytes = file.slice(at, at + length).arrayBuffer();
+                // A read given up with its Worker, or failing before it is awaited, is no
+                // rejection left unhandled: the await below still sees it.
+                bytes.catch(() => {});
+                return bytes;
             };
             let at = from === 0 ? 0 : from - 1;
             let begun = from === 0;
             let next = at < file.size && (begun || at < to) ? read(at) : null;
             while (next) {
                 const bytes = new Uint8Array(await next);
+                // A file cut short while it is read gives nothing where bytes were: it ends here.
+                if (bytes.length === 0)
+                    throw new Error('the file ended early');
                 let begin = 0;
                 if (!begun) {
                     begin = bytes.indexOf(LINE_FEED) + 1;
@@ -223,6 +563,8 @@ function fileWorker() {
                 // The next slice is read while this one is answered.
                 next = !finished && at < file.size && (begun || at < to) ? read(at) : null;
                 if (begun) {
+                    if (texts.length < shownLines)
+                        keepTexts(bytes.subarray(begin, end));
                     batch.write(bytes.subarray(begin, end));
                     batch.flush();
                     answered += end - begin;
@@ -230,12 +572,15 @@ function fileWorker() {
                 }
             }
         } catch {
-            // A file that went away or cannot be read: a rejected read is no error event.
+            // A file that went away, was cut short or cannot be read: a rejected read is no
+            // error event.
             self.postMessage({ failed: true });
             return;
         }
+        if (openText !== '' && texts.length < shownLines)
+            texts.push(openText);
         const { lines: lineCount, invalid, outOfRange } = batch.end();
-        self.postMessage({ done: true, answered, shown, shownCount, lineCount, invalid, outOfRange, blob: new Blob(parts, { type: 'text/plain' }) });
+        self.postMessage({ done: true, answered, shown, shownCount, texts, outOfRangeLines, messages, lineCount, invalid, outOfRange, blob: new Blob(parts, { type: 'text/plain' }) });
     };
 }
 
@@ -265,14 +610,6 @@ function givePoolUp() {
     startPool();
 }
 
-// The first n lines of a text of whole lines.
-function firstLines(text, n) {
-    let end = 0;
-    for (let i = 0; i < n; ++i)
-        end = text.indexOf('\n', end) + 1;
-    return text.slice(0, end);
-}
-
 // The first answers in the file's order: a piece's lines follow all of the earlier pieces'
 // lines, so a piece still being answered ends what can be shown.
 function firstAnswers(pieces) {
@@ -280,12 +617,21 @@ function firstAnswers(pieces) {
     let count = 0;
     for (const piece of pieces) {
         const taken = Math.min(piece.shownCount, SHOWN_LINES - count);
-        text += taken === piece.shownCount ? piece.shown : firstLines(piece.shown, taken);
+        text += taken === piece.shownCount ? piece.shown : firstLines(piece.shown, taken).map(line => `${line}\n`).join('');
         count += taken;
         if (count === SHOWN_LINES || !piece.done)
             break;
     }
-    return { text, count };
+    return text;
+}
+
+// What the file line says, in the language of the moment: the hint, or how a file went.
+let fileState = () => t('dropHint');
+
+function showFileState(state) {
+    if (state)
+        fileState = state;
+    $('file-state').textContent = fileState();
 }
 
 // The file is cut into ranges of at least PIECE_LEAST bytes, one a Worker; each Worker answers
@@ -294,46 +640,65 @@ function firstAnswers(pieces) {
 function answerFile(file) {
     if (!file)
         return;
+    if (!zembrik) {
+        waitingFile = file;
+        showFileState(() => t('waiting', file.name));
+        return;
+    }
     if (currentJob)
         givePoolUp();
     const job = {};
     currentJob = job;
     const progress = $('progress');
-    showFileState(() => t('reading')(file.name));
+    showFileState(() => t('reading', file.name));
     progress.hidden = false;
     progress.value = 0;
     const name = `${file.name.replace(/\.[^.]*$/, '')}-ms.txt`;
-    saved = { text: '', blob: null, name };
-    $('save-answers').disabled = true;
-    answers.value = '';
+    batch = null;
+    showBatch();
     const count = Math.max(1, Math.min(pool.length, Math.floor(file.size / PIECE_LEAST)));
     const pieces = Array.from({ length: count }, () => ({ answered: 0, shown: '', shownCount: 0, done: null }));
     let left = count;
     const failed = () => {
         givePoolUp();
         progress.hidden = true;
-        showFileState(() => t('failed')(file.name));
-        $('save-answers').disabled = false;
-    };
-    // Shows the first answers so far; gives how many lines they are.
-    const showAnswers = () => {
-        const { text, count: shownCount } = firstAnswers(pieces);
-        if (answers.value.length !== text.length)
-            answers.value = text;
-        return shownCount;
+        showFileState(() => t('fileFailed', file.name));
     };
     const finish = () => {
         currentJob = null;
         progress.hidden = true;
         const sum = key => pieces.reduce((total, piece) => total + piece.done[key], 0);
         const lineCount = sum('lineCount');
-        saved = { text: '', blob: new Blob(pieces.map(piece => piece.done.blob), { type: 'text/plain' }), name };
-        $('save-answers').disabled = false;
-        const shownCount = showAnswers();
-        showCounts(lineCount, sum('invalid'), sum('outOfRange'));
-        showFileState(() => t('done')(file.name, lineCount, shownCount));
+        const blob = new Blob(pieces.map(piece => piece.done.blob), { type: 'text/plain' });
+        const shown = firstAnswers(pieces);
+        const answers = firstLines(shown, SHOWN_LINES);
+        // The reasons by their lines in the whole file: each piece's lines follow the earlier
+        // pieces' lines.
+        const messages = new Map();
+        const later = [];
+        let before = 0;
+        for (const { done } of pieces) {
+            const reasons = [...done.messages.map(messageLine), ...done.outOfRangeLines.map(line => [line, undefined])];
+            for (const [line, message] of reasons) {
+                if (line + before <= SHOWN_LINES)
+                    messages.set(line + before, message);
+                else
+                    later.push([line + before, message]);
+            }
+            before += done.lineCount;
+        }
+        later.sort((a, b) => a[0] - b[0]);
+        batch = {
+            lines: lineCount, invalid: sum('invalid'), outOfRange: sum('outOfRange'), answers,
+            texts: pieces.flatMap(piece => piece.done.texts).slice(0, SHOWN_LINES).map(text => firstLines(text, 1)[0] ?? ''),
+            messages, failedShown: answers.filter(answer => answer === 'invalid' || answer === 'out-of-range').length,
+            laterReasons: later.slice(0, SHOWN_REASONS),
+            copy: shown, shownOnly: lineCount > SHOWN_LINES, save: () => blob, name,
+        };
+        showBatch();
+        showFileState(() => t('done', file.name, lineCount));
         // The page's state on its body, for whatever drives the page from outside (a test, a
-        // script of the user's): a file has been answered, in so many pieces; the module is ready.
+        // script of the user's): a file has been answered, in so many pieces.
         document.body.dataset.filePieces = String(count);
         document.body.dataset.fileDone = String(Date.now());
     };
@@ -349,41 +714,73 @@ function answerFile(file) {
             Object.assign(piece, { answered: data.answered, shown: data.shown, shownCount: data.shownCount });
             if (data.done)
                 piece.done = data;
-            if (piece.shownCount > 0 || data.done)
-                showAnswers();
-            progress.value = pieces.reduce((sum, { answered }) => sum + answered, 0) / Math.max(file.size, 1);
+            progress.value = pieces.reduce((total, { answered }) => total + answered, 0) / Math.max(file.size, 1);
             if (data.done && --left === 0)
                 finish();
         };
-        worker.onerror = () => {
+        const failedHere = () => {
             if (currentJob === job)
                 failed();
         };
-        worker.postMessage({ file, from: Math.floor(k * file.size / count), to: Math.floor((k + 1) * file.size / count), shownLines: SHOWN_LINES, slice: SLICE });
+        worker.onerror = failedHere;
+        worker.onmessageerror = failedHere;
+        worker.postMessage({ file, from: Math.floor(k * file.size / count), to: Math.floor((k + 1) * file.size / count), shownLines: SHOWN_LINES, shownReasons: SHOWN_LINES + SHOWN_REASONS, slice: SLICE });
     });
 }
 
+// ---------------------------------------------------------------------------------------------
+// The controls.
+
+// Focus in a box selects its text, so that typing replaces it; the click that gave the focus
+// must not put a caret into the selection again.
+for (const field of [...fields, $('milliseconds')]) {
+    let selecting = false;
+    field.addEventListener('focus', () => {
+        field.select();
+        selecting = true;
+    });
+    field.addEventListener('mouseup', event => {
+        if (selecting)
+            event.preventDefault();
+        selecting = false;
+    });
+    field.addEventListener('keydown', () => { selecting = false; });
+}
 $('calculator').addEventListener('submit', event => {
     event.preventDefault();
     calculate();
 });
-for (const field of fields)
-    field.addEventListener('input', calculate);
-$('copy').addEventListener('click', () => {
+for (const field of fields) {
+    field.addEventListener('input', () => {
+        calculate();
+        keepAddress();
+    });
+}
+$('copy').addEventListener('click', async () => {
     if ($('copy').dataset.value)
-        copyText($('copy').dataset.value);
+        flash($('copy-state'), await copyText($('copy').dataset.value) ? t('copied') : t('copyFailed'));
 });
-// 結果 answers what came last: a paste gives up a file still being answered.
+$('milliseconds').addEventListener('input', showWayBack);
+$('use-texts').addEventListener('click', () => {
+    BOXES.forEach((name, k) => { fields[k].value = wayBackTexts[name]; });
+    calculate();
+    keepAddress();
+    fields[2].focus();
+});
+// 結果 answers what came last: a paste gives up a file still being answered, and its messages.
 lines.addEventListener('input', () => {
     if (currentJob) {
         givePoolUp();
         $('progress').hidden = true;
-        showFileState(() => t('dropHint'));
-        $('save-answers').disabled = false;
     }
-    answerPasted();
+    waitingFile = null;
+    showFileState(() => t('dropHint'));
+    askToAnswerPasted();
 });
-$('copy-answers').addEventListener('click', () => copyText(answers.value));
+$('copy-answers').addEventListener('click', async () => {
+    const done = await copyText(batch.copy);
+    flash($('batch-state'), !done ? t('copyFailed') : batch.shownOnly ? t('copiedFirst') : t('copied'));
+});
 $('save-answers').addEventListener('click', save);
 // The input is emptied once its file is taken, so that choosing the same file again answers it
 // again (a changed file, say).
@@ -393,24 +790,58 @@ $('file').addEventListener('change', event => {
 });
 $('language').addEventListener('click', () => {
     language = language === 'ja' ? 'en' : 'ja';
+    address.set('lang', language);
+    history.replaceState(null, '', `${location.pathname}?${address}`);
     showLanguage();
 });
+// A file dropped anywhere on the page is answered; dropped text goes where the browser puts it.
+const carriesFile = event => event.dataTransfer && [...event.dataTransfer.types].includes('Files');
 document.addEventListener('dragover', event => {
+    if (!carriesFile(event))
+        return;
     event.preventDefault();
     document.body.classList.add('dragging');
 });
 document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
 document.addEventListener('drop', event => {
-    event.preventDefault();
     document.body.classList.remove('dragging');
+    if (!carriesFile(event))
+        return;
+    event.preventDefault();
     answerFile(event.dataTransfer.files[0]);
 });
+// Printed, the working shows open.
+let stepsWereOpen = false;
+addEventListener('beforeprint', () => {
+    stepsWereOpen = $('steps').open;
+    $('steps').open = true;
+});
+addEventListener('afterprint', () => { $('steps').open = stepsWereOpen; });
 
-WebAssembly.instantiate(moduleBytes(MODULE_BASE64), {}).then(({ module, instance }) => {
+for (const [k, name] of BOXES.entries()) {
+    const given = address.get(name[0]);
+    if (given !== null)
+        fields[k].value = given;
+}
+showLanguage();
+
+WebAssembly.compile(moduleBytes(MODULE_BASE64)).then(async module => {
+    const instance = await WebAssembly.instantiate(module, {});
     wasmModule = module;
     zembrik = bindZembrik(instance.exports);
     startPool();
+    $('calculate').disabled = false;
     showLanguage();
     answerPasted();
+    if (waitingFile)
+        answerFile(waitingFile);
+    waitingFile = null;
     document.body.dataset.ready = 'true';
+}, () => {
+    // An old browser, or a policy that forbids WebAssembly: the page says so, in both languages,
+    // and shows no number.
+    moduleFailed = true;
+    result.textContent = '';
+    showModuleState();
+    document.body.dataset.moduleFailed = 'true';
 });

@@ -5,27 +5,6 @@ import { read as readAsync, writeSync } from 'node:fs';
 import { core, VERSION } from '../core.js';
 import { ConvertLinesStream } from '../index.js';
 
-const USAGE =
-    'Usage: zembrik HOURS MINUTES SECONDS\n' +
-    '  or:  zembrik < FILE        one duration per line (CSV, TSV or spaces)\n';
-
-const HELP =
-    'Prints each duration as one whole number of milliseconds, to the last millisecond as the\n' +
-    'Zembrik window gives it: zembrik 0 0 0.7 prints 699, zembrik 1 0 0.7 prints 3600700.\n' +
-    '\n' +
-    'Without operands, reads standard input: a line with a comma is split at its commas (fields\n' +
-    'may be quoted as in CSV), else a line with a tab at its tabs, else at runs of spaces. A line\n' +
-    'of three fields prints its total, or out-of-range; so does a line of one field with exactly\n' +
-    'two colons, read as hours:minutes:seconds (1:00:00.7 prints 3600700); a blank line prints a\n' +
-    'blank line; any other line prints invalid.\n' +
-    '\n' +
-    '  -h, --help     print this help and exit\n' +
-    '      --version  print the version and exit\n' +
-    '      --         take every later argument as an operand\n' +
-    '\n' +
-    'Exit status: 0 every line gave a total or was blank, 1 some line gave out-of-range or\n' +
-    'invalid, 2 the call was wrong, 3 reading or writing failed.\n';
-
 // The C library's words for the failures that reach here, as zembrik-cli says them; Node.js
 // gives only its own wording.
 const ERROR_TEXTS = {
@@ -95,9 +74,17 @@ function read(buffer) {
     });
 }
 
-// Standard input to its end through the package's stream converter, block by block.
-async function answerInput() {
-    const converter = new ConvertLinesStream({ message: text => say(`${text}\n`) });
+// A wrong call: what is wrong, the usage and where to look, on standard error.
+function wrongCall(message) {
+    const { usage, tryHelp } = core.commandTexts();
+    say(`${message === null ? '' : `zembrik: ${message}\n`}${usage}${tryHelp}`);
+    return 2;
+}
+
+// Standard input to its end through the package's stream converter, block by block, with the
+// table options of the call.
+async function answerInput(options) {
+    const converter = new ConvertLinesStream({ message: text => say(`${text}\n`), ...options });
     const writer = converter.writable.getWriter();
     const answered = converter.readable.pipeTo(new WritableStream({ write }));
     const input = new Uint8Array(1 << 18);
@@ -117,39 +104,29 @@ async function answerInput() {
     }
     await writer.close();
     await answered;
-    return converter.status;
+    // A header that lacks a name of the fields: the converter has said which.
+    return converter.status === 2 ? wrongCall(null) : converter.status;
 }
 
 function main(args) {
-    const operands = [];
-    let optionsEnded = false;
-    for (const argument of args) {
-        if (!optionsEnded) {
-            if (argument === '--') {
-                optionsEnded = true;
-                continue;
-            }
-            if (argument === '-h' || argument === '--help') {
-                write(new TextEncoder().encode(USAGE + HELP));
-                return 0;
-            }
-            if (argument === '--version') {
-                write(new TextEncoder().encode(`zembrik ${VERSION}\n`));
-                return 0;
-            }
-        }
-        operands.push(argument);
+    const call = core.readCall(args);
+    switch (call.kind) {
+    case 'help': {
+        const { usage, help } = core.commandTexts();
+        write(new TextEncoder().encode(usage + help));
+        return 0;
     }
-    if (operands.length === 0)
-        return answerInput();
-    if (operands.length === 3) {
-        const { answer, failed } = core.answerTexts(...operands);
-        write(new TextEncoder().encode(answer + '\n'));
-        return failed ? 1 : 0;
+    case 'version':
+        write(new TextEncoder().encode(`zembrik ${VERSION}\n`));
+        return 0;
+    case 'wrong':
+        return wrongCall(call.message);
+    case 'input':
+        return answerInput(core.callOptions());
     }
-    say(`zembrik: ${operands.length}${operands.length === 1 ? ' operand' : ' operands'}, expected 3 or none\n` +
-        USAGE + "Try 'zembrik --help' for more.\n");
-    return 2;
+    const { answer, failed } = core.answerTexts(...call.operands.map(i => args[i]));
+    write(new TextEncoder().encode(answer + '\n'));
+    return failed ? 1 : 0;
 }
 
 process.exitCode = await main(process.argv.slice(2));

@@ -1,0 +1,349 @@
+// The answering of a batch, line by line or row by row.
+#include "batch/batch_answers.h"
+
+#include <cstring>
+
+namespace {
+
+const char HEADER_ANSWER[] = "milliseconds";
+
+char* WriteWords(const char* text, char* out)
+{
+    std::size_t length = std::strlen(text);
+    std::memcpy(out, text, length);
+    return out + length;
+}
+
+char* WriteCountWords(std::uint64_t count, const char* one, const char* many, char* out)
+{
+    out += WriteCount(count, out);
+    return WriteWords(count == 1 ? one : many, out);
+}
+
+// A field of the choice, as the call named it: "seconds" or 5.
+char* WriteChosenField(const FieldChoice& fields, std::size_t i, char* out)
+{
+    out = WriteWords(", field ", out);
+    if (!fields.name[i])
+        return out + WriteCount(fields.number[i], out);
+    *out++ = '"';
+    std::memcpy(out, fields.name[i], fields.nameLength[i]);
+    out += fields.nameLength[i];
+    *out++ = '"';
+    return out;
+}
+
+// What is said of a table's row that gave invalid, at out (LINE_MESSAGE_ROOM bytes); a row of the
+// line's own fields is said as a line is.
+std::size_t WriteRowMessage(const LineSplitter& splitter, const LineFields& line, char* out)
+{
+    if (splitter.fault == RowFault::None)
+        return WriteLineMessage(line, out);
+    char* end = WriteWords("line ", out);
+    end += WriteCount(line.number, end);
+    switch (splitter.fault) {
+    case RowFault::MissingField:
+        end = WriteChosenField(splitter.choice, splitter.faultChoice, end);
+        end = WriteWords(": missing (", end);
+        end = WriteCountWords(splitter.rowFields, " field)", " fields)", end);
+        break;
+    case RowFault::Colons:
+        end = WriteChosenField(splitter.choice, 0, end);
+        end = WriteWords(": ", end);
+        end = WriteCountWords(splitter.rowColons, " colon, expected 2", " colons, expected 2", end);
+        break;
+    default:
+        end = WriteWords(", field ", end);
+        end += WriteCount(splitter.rowFields, end);
+        end = WriteWords(": a quote that never closes", end);
+        break;
+    }
+    return static_cast<std::size_t>(end - out);
+}
+
+char TableSeparatorByte(TableSeparator separator)
+{
+    return separator == TableSeparator::Comma ? ',' : separator == TableSeparator::Tab ? '\t' : ' ';
+}
+
+// Writes what is still to be written of a row, as far as room allows; true once all is written.
+bool WritePending(BatchAnswers& answers, AnswerRoom& room)
+{
+    if ((answers.lines != 0 || answers.heldReleased) && answers.heldWritten != answers.heldLength) {
+        std::size_t left = answers.heldLength - answers.heldWritten;
+        std::size_t free = room.outputSize - room.outputLength;
+        std::size_t length = left < free ? left : free;
+        std::memcpy(room.output + room.outputLength, answers.held + answers.heldWritten, length);
+        room.outputLength += length;
+        answers.heldWritten += length;
+        if (answers.heldWritten != answers.heldLength)
+            return false;
+        answers.heldWritten = 0;
+        answers.heldLength = 0;
+    }
+    if (answers.owedCarriageReturn) {
+        if (room.outputLength == room.outputSize)
+            return false;
+        room.output[room.outputLength++] = '\r';
+        answers.owedCarriageReturn = false;
+    }
+    auto left = static_cast<std::size_t>(answers.pendingTo - answers.pendingFrom);
+    std::size_t free = room.outputSize - room.outputLength;
+    std::size_t length = left < free ? left : free;
+    if (length != 0) {
+        std::memcpy(room.output + room.outputLength, answers.pendingFrom, length);
+        room.outputLength += length;
+        answers.pendingFrom += length;
+    }
+    if (answers.pendingFrom != answers.pendingTo || room.outputSize - room.outputLength < answers.tailLength)
+        return false;
+    std::memcpy(room.output + room.outputLength, answers.tail, answers.tailLength);
+    room.outputLength += answers.tailLength;
+    answers.tailLength = 0;
+    return true;
+}
+
+// A row's bytes up to its line end that this block holds, and after them its answer and its line
+// end, for --append.
+void AppendRow(BatchAnswers& answers, AnswerKind kind, const char* answer, std::size_t length)
+{
+    const LineSplitter& splitter = answers.splitter;
+    auto took = static_cast<std::size_t>(splitter.next - answers.written);
+    // took < lineEnd: the row's line end is a CR LF whose CR was held back at the block's end.
+    answers.owedCarriageReturn = answers.heldCarriageReturn && took >= splitter.lineEnd;
+    answers.heldCarriageReturn = false;
+    answers.pendingFrom = answers.written;
+    answers.pendingTo = took >= splitter.lineEnd ? splitter.next - splitter.lineEnd : answers.written;
+    answers.written = splitter.next;
+    char* tail = answers.tail;
+    if (kind != AnswerKind::Blank) {
+        *tail++ = TableSeparatorByte(splitter.separator);
+        std::memcpy(tail, answer, length);
+        tail += length;
+    }
+    if (splitter.lineEnd == 2)
+        *tail++ = '\r';
+    if (splitter.lineEnd != 0)
+        *tail++ = '\n';
+    answers.tailLength = static_cast<std::size_t>(tail - answers.tail);
+}
+
+// The row given out last can be written straight into the room, its answer after it: nothing is
+// left to write of earlier rows or held back, its bytes up to its line end are all in this block,
+// and they fit.
+bool AppendsInPlace(const BatchAnswers& answers, const AnswerRoom& room)
+{
+    const LineSplitter& splitter = answers.splitter;
+    auto took = static_cast<std::size_t>(splitter.next - answers.written);
+    return !answers.heldCarriageReturn && answers.heldLength == 0 && took >= splitter.lineEnd &&
+           room.outputSize - room.outputLength >= took + LINE_ANSWER_ROOM + 4;
+}
+
+AnswerKind AppendInPlace(BatchAnswers& answers, AnswerRoom& room, const LineFields& line)
+{
+    const LineSplitter& splitter = answers.splitter;
+    char* out = room.output + room.outputLength;
+    auto length = static_cast<std::size_t>(splitter.next - answers.written) - splitter.lineEnd;
+    // A typed row is shorter than 16 bytes: one copy of a fixed size, where the block holds that
+    // many, costs less than a call that takes the length (over the bench's file, 1.12x the plain
+    // form's time against 1.19x, medians of 11 pairs).
+    if (length <= 16 && splitter.end - answers.written >= 16)
+        std::memcpy(out, answers.written, 16);
+    else
+        std::memcpy(out, answers.written, length);
+    out += length;
+    answers.written = splitter.next;
+    std::size_t answerLength;
+    *out = TableSeparatorByte(splitter.separator);
+    AnswerKind kind = AnswerLine(line, out + 1, answerLength);
+    if (kind != AnswerKind::Blank)
+        out += 1 + answerLength;
+    static const char LINE_ENDS[] = "\n\r\n";   // none, LF, CR LF: from 0, 0 and 1
+    std::memcpy(out, LINE_ENDS + (splitter.lineEnd == 2), 2);
+    out += splitter.lineEnd;
+    room.outputLength = static_cast<std::size_t>(out - room.output);
+    return kind;
+}
+
+// The bytes of a block that ends before the first row does (a byte order mark, the header) are
+// kept back while they fit.
+void HoldFirstRow(BatchAnswers& answers)
+{
+    auto length = static_cast<std::size_t>(answers.pendingTo - answers.pendingFrom);
+    if (answers.heldLength + 1 + length > HEADER_HOLD) {
+        answers.heldReleased = true;   // written before this block's bytes
+        return;
+    }
+    if (answers.owedCarriageReturn)
+        answers.held[answers.heldLength++] = '\r';
+    answers.owedCarriageReturn = false;
+    if (length != 0)
+        std::memcpy(answers.held + answers.heldLength, answers.pendingFrom, length);
+    answers.heldLength += length;
+    answers.pendingFrom = answers.pendingTo;
+}
+
+}   // namespace
+
+AnswerKind AnswerLine(const LineFields& line, char* out, std::size_t& length)
+{
+    bool failed = false;
+    length = WriteLineAnswer(line, out, failed);
+    if (!failed)
+        return line.blank ? AnswerKind::Blank : AnswerKind::Total;
+    return line.count == 3 ? AnswerKind::OutOfRange : AnswerKind::Invalid;
+}
+
+void StartAnswers(BatchAnswers& answers, const BatchOptions& options, const char* lineEnd, bool afterLineEnd)
+{
+    if (IsTable(options))
+        StartTable(answers.splitter, options.fields, options.header);
+    else if (afterLineEnd)
+        StartInputAfterLineEnd(answers.splitter);
+    else
+        StartInput(answers.splitter);
+    answers.options = options;
+    answers.lineEnd = lineEnd;
+    answers.lineEndLength = std::strlen(lineEnd);
+    answers.lines = 0;
+    answers.invalid = 0;
+    answers.outOfRange = 0;
+    answers.headerAnswered = !options.header;
+    answers.written = nullptr;
+    answers.blockDone = false;
+    answers.heldCarriageReturn = false;
+    answers.owedCarriageReturn = false;
+    answers.pendingFrom = nullptr;
+    answers.pendingTo = nullptr;
+    answers.tailLength = 0;
+    answers.heldLength = 0;
+    answers.heldWritten = 0;
+    answers.heldReleased = false;
+}
+
+void GiveAnswers(BatchAnswers& answers, const char* block, std::size_t length)
+{
+    GiveInput(answers.splitter, block, length);
+    answers.written = block;
+    answers.blockDone = false;
+}
+
+void EndAnswers(BatchAnswers& answers)
+{
+    EndInput(answers.splitter);
+    answers.blockDone = false;
+}
+
+namespace {
+
+// What a line that gave out-of-range or invalid adds to the counts and the messages.
+void CountFailure(BatchAnswers& answers, AnswerRoom& room, const LineFields& line, AnswerKind kind)
+{
+    if (kind == AnswerKind::OutOfRange) {
+        ++answers.outOfRange;
+    } else if (kind == AnswerKind::Invalid) {
+        ++answers.invalid;
+        std::size_t said = WriteRowMessage(answers.splitter, line, room.messages + room.messagesLength);
+        room.messages[room.messagesLength + said] = '\n';
+        room.messagesLength += said + 1;
+    }
+}
+
+// Lines on their own, as nearly every batch is: the loop keeps its place in the room and its count
+// in locals, which a byte stored through the room's pointer could otherwise change, so that the
+// compiler reloads neither after each answer.
+BatchStep AnswerEachLine(BatchAnswers& answers, AnswerRoom& room)
+{
+    char* out = room.output + room.outputLength;
+    char* const last = room.output + room.outputSize - (LINE_ANSWER_ROOM + 2);
+    const char lineEnd[2] = {answers.lineEnd[0], answers.lineEnd[1]};
+    const std::size_t lineEndLength = answers.lineEndLength;
+    std::uint64_t lines = answers.lines;
+    BatchStep step = BatchStep::Drain;
+    while (out <= last && room.messagesSize - room.messagesLength >= LINE_MESSAGE_ROOM + 1) {
+        LineFields line;
+        if (!NextLine(answers.splitter, line)) {
+            step = BatchStep::NeedInput;
+            break;
+        }
+        ++lines;
+        std::size_t length;
+        AnswerKind kind = AnswerLine(line, out, length);
+        // Both bytes are stored whatever the line end's length: one store, and room for both.
+        std::memcpy(out + length, lineEnd, 2);
+        out += length + lineEndLength;
+        if (kind >= AnswerKind::OutOfRange)
+            CountFailure(answers, room, line, kind);
+    }
+    room.outputLength = static_cast<std::size_t>(out - room.output);
+    answers.lines = lines;
+    return step;
+}
+
+}   // namespace
+
+BatchStep AnswerLines(BatchAnswers& answers, AnswerRoom& room)
+{
+    if (!IsTable(answers.options))
+        return AnswerEachLine(answers, room);
+    LineSplitter& splitter = answers.splitter;
+    const bool append = answers.options.append;
+    for (;;) {
+        if (append && !WritePending(answers, room))
+            return BatchStep::Drain;
+        if (room.outputSize - room.outputLength < LINE_ANSWER_ROOM + 2 ||
+            room.messagesSize - room.messagesLength < LINE_MESSAGE_ROOM + 1)
+            return BatchStep::Drain;
+        LineFields line;
+        if (!NextLine(splitter, line)) {
+            if (!append || answers.blockDone)
+                return BatchStep::NeedInput;
+            // The bytes of a row that goes on into the next block, less a CR that may turn out to
+            // be half of its line end.
+            answers.blockDone = true;
+            answers.owedCarriageReturn = answers.heldCarriageReturn && InLine(splitter);
+            answers.heldCarriageReturn = splitter.pendingCarriageReturn;
+            answers.pendingFrom = answers.written;
+            bool held = answers.lines == 0;
+            answers.pendingTo = held || InLine(splitter) ? splitter.end - splitter.pendingCarriageReturn : answers.written;
+            answers.written = splitter.end;
+            if (held)
+                HoldFirstRow(answers);
+            continue;
+        }
+        ++answers.lines;
+        char answer[LINE_ANSWER_ROOM];
+        std::size_t length;
+        AnswerKind kind;
+        bool inPlace = false;
+        if (!answers.headerAnswered) {
+            answers.headerAnswered = true;
+            if (splitter.missingName != 0)
+                return BatchStep::MissingName;
+            kind = AnswerKind::Header;
+            length = sizeof HEADER_ANSWER - 1;
+            std::memcpy(answer, HEADER_ANSWER, length);
+        } else if (append && AppendsInPlace(answers, room)) {
+            kind = AppendInPlace(answers, room, line);
+            inPlace = true;
+        } else {
+            kind = AnswerLine(line, append ? answer : room.output + room.outputLength, length);
+        }
+        if (append) {
+            if (!inPlace)
+                AppendRow(answers, kind, answer, length);
+        } else {
+            if (kind == AnswerKind::Header)
+                std::memcpy(room.output + room.outputLength, answer, length);
+            // Both bytes are stored whatever the line end's length: one store, and room for both.
+            std::memcpy(room.output + room.outputLength + length, answers.lineEnd, 2);
+            room.outputLength += length + answers.lineEndLength;
+        }
+        CountFailure(answers, room, line, kind);
+    }
+}
+
+bool AnyFailed(const BatchAnswers& answers)
+{
+    return answers.invalid != 0 || answers.outOfRange != 0;
+}
