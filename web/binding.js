@@ -5,7 +5,7 @@
 // TextDecoder (Node.js's Buffer) gives its own.
 function bindZembrik(core, decodeAscii) {
     const TEXT_SIZE = core.text_size();
-    const TEXT_ROOM = core.text_room();
+    const TEXT_SLOT_SIZE = core.text_slot_size();
     const INPUT_ROOM = core.input_room();
     const TEXTS = core.texts();
     const INPUT = core.input();
@@ -53,7 +53,7 @@ function bindZembrik(core, decodeAscii) {
             throw new TypeError(`${name} must be a finite number, not ${value}`);
         else
             throw new TypeError(`${name} must be a string or a number, not ${shown(value)}`);
-        const at = TEXTS + slot * TEXT_ROOM;
+        const at = TEXTS + slot * TEXT_SLOT_SIZE;
         const length = text.length;
         let i = 0;
         if (length <= TEXT_SIZE) {
@@ -65,7 +65,7 @@ function bindZembrik(core, decodeAscii) {
             }
         }
         if (i < length)
-            i = encoder.encodeInto(text.slice(0, TEXT_SIZE), memory.subarray(at, at + TEXT_ROOM)).written;
+            i = encoder.encodeInto(text.slice(0, TEXT_SIZE), memory.subarray(at, at + TEXT_SLOT_SIZE)).written;
         return i;
     }
 
@@ -351,7 +351,7 @@ function bindZembrik(core, decodeAscii) {
             throw new RangeError(`milliseconds must lie from ${RANGE_LOW} to ${RANGE_HIGH}, not ${milliseconds}`);
         core.texts_for(milliseconds);
         return {
-            hours: readText(TEXTS), minutes: readText(TEXTS + TEXT_ROOM), seconds: readText(TEXTS + 2 * TEXT_ROOM),
+            hours: readText(TEXTS), minutes: readText(TEXTS + TEXT_SLOT_SIZE), seconds: readText(TEXTS + 2 * TEXT_SLOT_SIZE),
             hms: readText(core.result_line_address()),
         };
     }

@@ -30,8 +30,8 @@ namespace {
 // The three texts, their first bytes in UTF-8 as the caller gives them: room for the UTF-8 of
 // TEXT_BUFFER_SIZE UTF-16 units, more bytes than a box holds. Each call cuts them in place as the
 // boxes hold them.
-constexpr std::size_t TEXT_ROOM = 3 * TEXT_BUFFER_SIZE;
-char Texts[3][TEXT_ROOM];
+constexpr std::size_t TEXT_SLOT_SIZE = 3 * TEXT_BUFFER_SIZE;
+char Texts[3][TEXT_SLOT_SIZE];
 char ResultLine[TEXT_BUFFER_SIZE];
 
 // A batch's input arrives in blocks of at most INPUT_ROOM bytes; its answers and messages are
@@ -84,9 +84,9 @@ EXPORT("text_size") std::int32_t TextSize()
     return TEXT_BUFFER_SIZE;
 }
 
-EXPORT("text_room") std::int32_t TextRoom()
+EXPORT("text_slot_size") std::int32_t TextSlotSize()
 {
-    return TEXT_ROOM;
+    return TEXT_SLOT_SIZE;
 }
 
 EXPORT("text_to_number") double TextToNumberOfFirstText(std::int32_t length)
