@@ -295,7 +295,7 @@ BatchStep AnswerLines(BatchAnswers& answers, AnswerRoom& room)
             room.messagesSize - room.messagesLength < LINE_MESSAGE_ROOM + 1)
             return BatchStep::Drain;
         LineFields line;
-        if (!NextLine(splitter, line)) {
+        if (!NextRow(splitter, line)) {
             if (!append || answers.blockDone)
                 return BatchStep::NeedInput;
             // The bytes of a row that goes on into the next block, less a CR that may turn out to

@@ -501,15 +501,6 @@ void FinishRow(LineSplitter& splitter, LineFields& line)
     }
 }
 
-// The line or row in progress is complete.
-void Finish(LineSplitter& splitter, LineFields& line)
-{
-    if (splitter.separator == TableSeparator::EachLine)
-        FinishLine(splitter, line);
-    else
-        FinishRow(splitter, line);
-}
-
 // The masks of a window's bytes: bit i set where byte i is a line feed, a space, a comma or a
 // tab; spaces and line feeds become NULs.
 struct WindowMasks {
@@ -602,9 +593,10 @@ void LoadWindow(LineSplitter& splitter)
 // done, for every other line, which the trackers follow: one that began in an earlier block or
 // ends beyond the window, one with a comma or a tab, and one of a single field, whose colons only
 // the trackers follow.
+template <bool TABLE>
 bool CutShortLine(LineSplitter& splitter, LineFields& line)
 {
-    if (splitter.lineOpen || !splitter.shortLines)
+    if (splitter.lineOpen || (TABLE && !splitter.shortLines))
         return false;
     auto start = static_cast<std::size_t>(splitter.next - splitter.windowStart);
     std::uint64_t lineFeeds = 0;
@@ -649,7 +641,8 @@ bool CutShortLine(LineSplitter& splitter, LineFields& line)
 
     splitter.window[to] = '\0';   // a CR before the line feed
     splitter.next = splitter.windowStart + lineFeed + 1;
-    splitter.lineEnd = static_cast<std::uint8_t>(1 + (to != lineFeed));
+    if (TABLE)
+        splitter.lineEnd = static_cast<std::uint8_t>(1 + (to != lineFeed));
     GiveOut(splitter, line, count == 0, count, text, 0, text);
     return true;
 }
@@ -764,11 +757,19 @@ void EndInput(LineSplitter& splitter)
     splitter.ended = true;
 }
 
-bool NextLine(LineSplitter& splitter, LineFields& line)
+namespace {
+
+// NextLine and NextRow: lines on their own, or a table's rows, each a function of its own, so that
+// each has the one caller that it has in a program, into which the compiler puts it: a loop of
+// lines that called the one function that a loop of rows called too took 441 instructions a line
+// under callgrind over the first 200,000 lines of the bench's file, and takes 415 this way (412
+// before tables).
+template <bool TABLE>
+bool TakeLine(LineSplitter& splitter, LineFields& line)
 {
     if (splitter.byteOrderMarkSeen >= 0)
         SkipByteOrderMark(splitter);
-    if (CutShortLine(splitter, line))
+    if (CutShortLine<TABLE>(splitter, line))
         return true;
     for (;;) {
         std::size_t left = static_cast<std::size_t>(splitter.end - splitter.next);
@@ -790,7 +791,10 @@ bool NextLine(LineSplitter& splitter, LineFields& line)
             // The last line, without a line end: a CR at its end is one of its bytes.
             FeedHeldCarriageReturn(splitter);
             splitter.lineEnd = 0;
-            Finish(splitter, line);
+            if (TABLE)
+                FinishRow(splitter, line);
+            else
+                FinishLine(splitter, line);
             return true;
         }
         bool heldCarriageReturn = false;
@@ -804,7 +808,7 @@ bool NextLine(LineSplitter& splitter, LineFields& line)
         auto length = static_cast<std::size_t>(lineFeed - splitter.next);
         std::size_t kept = WithoutCarriageReturn(splitter.next, length);
         FeedLine(splitter, splitter.next, splitter.next + kept);
-        if (splitter.separator != TableSeparator::EachLine && QuoteOpen(splitter)) {
+        if (TABLE && QuoteOpen(splitter)) {
             // A quoted field of a table goes on over the line end, which is its bytes.
             static const char LINE_END[] = "\r\n";
             FeedLine(splitter, heldCarriageReturn || kept != length ? LINE_END : LINE_END + 1, LINE_END + 2);
@@ -813,10 +817,25 @@ bool NextLine(LineSplitter& splitter, LineFields& line)
             continue;
         }
         splitter.lineEnd = static_cast<std::uint8_t>(1 + (heldCarriageReturn || kept != length));
-        Finish(splitter, line);
+        if (TABLE)
+            FinishRow(splitter, line);
+        else
+            FinishLine(splitter, line);
         splitter.next = lineFeed + 1;
         return true;
     }
+}
+
+}   // namespace
+
+bool NextLine(LineSplitter& splitter, LineFields& line)
+{
+    return TakeLine<false>(splitter, line);
+}
+
+bool NextRow(LineSplitter& splitter, LineFields& line)
+{
+    return TakeLine<true>(splitter, line);
 }
 
 bool InLine(const LineSplitter& splitter)

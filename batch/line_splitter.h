@@ -140,9 +140,12 @@ void EndInput(LineSplitter& splitter);
 
 // The next complete line, if there is one in what has been given; false when the splitter needs
 // another block (or, after EndInput, when every line has been given out). The texts stay valid
-// until the next call. In a table a line is a row, which a quoted field may carry over line ends;
-// its number is that of its first line, and a row that gives no duration has count 0.
+// until the next call. For an input started by StartInput or StartInputAfterLineEnd.
 bool NextLine(LineSplitter& splitter, LineFields& line);
+
+// The same for a table (StartTable): its next row, which a quoted field may carry over line ends;
+// its number is that of its first line, and a row that gives no duration has count 0.
+bool NextRow(LineSplitter& splitter, LineFields& line);
 
 // The line in progress holds bytes of the current block, or a byte order mark's first bytes: at a
 // block's end, its bytes so far belong to a line still to be given out.

@@ -6,7 +6,7 @@
 // file:// page has no origin to grant it to). Saves a picture of the page.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -225,7 +225,7 @@ async function saveAnswers(page, name) {
 
 // The answers shown beside their lines, one a row, as zembrik-cli prints them.
 async function shownAnswers(page) {
-    return page.$$eval('#rows-body tr', rows => rows.map(row => `${row.cells[2].textContent}\n`).join(''));
+    return page.$$eval('#rows-body [role=row]', rows => rows.map(row => `${row.children[2].textContent}\n`).join(''));
 }
 
 // The counts as the page says them in Japanese and in English.
@@ -377,7 +377,7 @@ describe(`the page in ${BROWSER}`, () => {
             area.value = '1:00:00.7\n0 1 0.7\n';
             area.dispatchEvent(new Event('input'));
         });
-        await page.waitForFunction(() => document.querySelectorAll('#rows-body tr').length === 2);
+        await page.waitForFunction(() => document.querySelectorAll('#rows-body [role=row]').length === 2);
         assert.equal(await shownAnswers(page), native(Buffer.from('1:00:00.7\n0 1 0.7\n')).output);
         assert.deepEqual(serverHits.slice(before), ['/zembrik.html']);
         assert.deepEqual(requests.filter(url => !url.startsWith('blob:') && !url.startsWith('data:')), [`${origin}/zembrik.html`]);
@@ -466,9 +466,9 @@ describe(`the page in ${BROWSER}`, () => {
             area.value = value;
             area.dispatchEvent(new InputEvent('input', { inputType: 'insertFromPaste' }));
         }, text);
-        await page.waitForFunction(() => document.querySelectorAll('#rows-body tr').length === 1000);
+        await page.waitForFunction(() => document.querySelectorAll('#rows-body [role=row]').length === 1000);
         assert.ok(await shownAnswers(page) === expected.output.split('\n').slice(0, 1000).join('\n') + '\n', 'the rows differ from zembrik-cli\'s answers');
-        const typed = await page.$$eval('#rows-body tr', rows => rows.map(row => row.cells[1].textContent));
+        const typed = await page.$$eval('#rows-body [role=row]', rows => rows.map(row => row.children[1].textContent));
         assert.deepEqual(typed, text.split('\n').slice(0, 1000));
         const found = counts(expected.output);
         assert.ok(found.invalid > 0 && found.outOfRange > 0);
@@ -619,7 +619,7 @@ describe(`the page in ${BROWSER}`, () => {
         await page.keyboard.press('v');
         await page.keyboard.up('Control');
         const expected = native(Buffer.from(text, 'utf8')).output;
-        await page.waitForFunction(() => document.querySelectorAll('#rows-body tr').length === 1000);
+        await page.waitForFunction(() => document.querySelectorAll('#rows-body [role=row]').length === 1000);
         assert.equal(await shownAnswers(page), expected.split('\n').slice(0, 1000).join('\n') + '\n');
         await page.evaluate(() => navigator.clipboard.writeText(''));
         await (await button(page, '結果をコピー')).click();
@@ -778,8 +778,8 @@ describe(`the page in ${BROWSER}`, () => {
             area.value = value;
             area.dispatchEvent(new Event('input'));
         }, text);
-        await page.waitForFunction(() => document.querySelectorAll('#rows-body tr').length === 6);
-        const rows = await page.$$eval('#rows-body tr', found => found.map(row => [...row.cells].map(cell => cell.textContent)));
+        await page.waitForFunction(() => document.querySelectorAll('#rows-body [role=row]').length === 6);
+        const rows = await page.$$eval('#rows-body [role=row]', found => found.map(row => [...row.children].map(cell => cell.textContent)));
         assert.deepEqual(rows, [
             ['1', '1 0 0.7', '3600700', ''],
             ['2', '2,30', 'invalid', '2 列です（3 列必要です）'],
@@ -792,14 +792,14 @@ describe(`the page in ${BROWSER}`, () => {
         assert.equal(await page.$eval('#counts', element => element.textContent), '6 行（無効 2 行、範囲外 1 行）');
         await (await button(page, 'English')).click();
         assert.equal(await page.$eval('#counts', element => element.textContent), '6 lines (2 invalid, 1 out of range)');
-        assert.deepEqual(await page.$$eval('#rows-body tr', found => found.slice(1, 4).map(row => row.cells[3].textContent)),
+        assert.deepEqual(await page.$$eval('#rows-body [role=row]', found => found.slice(1, 4).map(row => row.children[3].textContent)),
             ['2 fields, expected 3', 'Beyond the range (about ±596 hours)', '1 colon, expected 2 for H:M:S']);
         // Nothing entered: no counts, nothing to copy or save.
         await (await box(page, 'Lines')).evaluate(area => {
             area.value = '';
             area.dispatchEvent(new Event('input'));
         });
-        await page.waitForFunction(() => document.querySelectorAll('#rows-body tr').length === 0);
+        await page.waitForFunction(() => document.querySelectorAll('#rows-body [role=row]').length === 0);
         assert.equal(await page.$eval('#counts', element => element.textContent), '');
         for (const name of ['Copy results', 'Save results'])
             assert.equal(await (await button(page, name)).evaluate(element => element.disabled), true, name);
@@ -879,6 +879,30 @@ describe(`the page in ${BROWSER}`, () => {
         await page.close();
     });
 
+    test('a file cut short before it is read ends as one that could not be read, with nothing left in the console', async () => {
+        const page = await browser.newPage();
+        const errors = [];
+        page.on('pageerror', error => errors.push(error.message));
+        page.on('console', message => {
+            if (message.type() === 'error')
+                errors.push(message.text());
+        });
+        // The module is late, so that the chosen file waits while it is cut on disk.
+        await page.evaluateOnNewDocument(() => {
+            const compile = WebAssembly.compile;
+            WebAssembly.compile = bytes => new Promise(resolve => setTimeout(resolve, 1500)).then(() => compile(bytes));
+        });
+        await page.goto(PAGE_URL);
+        const path = join(WORK_DIR, 'cut-short.txt');
+        writeFileSync(path, generatedLines(300000, 6));
+        await (await page.$('#file')).uploadFile(path);
+        truncateSync(path, 100000);
+        await page.waitForFunction(() => document.getElementById('file-state').textContent.startsWith('cut-short.txt を読み込めませんでした'), { timeout: 30000 });
+        assert.equal(await page.$eval('#progress', element => element.hidden), true);
+        assert.deepEqual(errors, []);
+        await page.close();
+    });
+
     test('a picture of the page', async () => {
         const { page } = await open();
         await page.setViewport({ width: 900, height: 1100 });
@@ -890,7 +914,7 @@ describe(`the page in ${BROWSER}`, () => {
             area.value = 'hours,minutes,seconds\n1,0,0.7\n0,1,"0.7"\n2,30\n600,0,0\n0 0 0.009\n1:00:00.7\n';
             area.dispatchEvent(new Event('input'));
         });
-        await page.waitForFunction(() => document.querySelectorAll('#rows-body tr').length === 7);
+        await page.waitForFunction(() => document.querySelectorAll('#rows-body [role=row]').length === 7);
         await page.screenshot({ path: join(WORK_DIR, 'page.png') });
         // As printed: the calculator, its working and the answers, without the buttons (Firefox
         // gives a test no print media).

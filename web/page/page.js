@@ -356,13 +356,15 @@ function showBatch() {
     }
     const rows = document.createDocumentFragment();
     batch.answers.forEach((answer, i) => {
-        const row = document.createElement('tr');
+        const row = document.createElement('div');
+        row.setAttribute('role', 'row');
         const failed = answer === 'invalid' || answer === 'out-of-range';
         if (failed)
             row.className = 'failed';
         const text = batch.texts[i] ?? '';
         for (const value of [(i + 1).toLocaleString(language), text, answer, failed ? reasonOf(batch.messages.get(i + 1), text) : '']) {
-            const cell = document.createElement('td');
+            const cell = document.createElement('span');
+            cell.setAttribute('role', 'cell');
             cell.textContent = value;
             row.append(cell);
         }
