@@ -131,8 +131,9 @@ EXPORT("answer_texts") std::int32_t AnswerTexts(std::int32_t hoursLength, std::i
 {
     PutInBoxes(hoursLength, minutesLength, secondsLength);
     LineFields line = {0, false, 3, {Texts[0], Texts[1], Texts[2]}};
-    std::size_t length;
-    TextsFailed = AnswerLine(line, Output, length) != AnswerKind::Total;
+    LineAnswer answer = AnswerLine(line, Output);
+    std::size_t length = answer.length;
+    TextsFailed = answer.kind != AnswerKind::Total;
     return static_cast<std::int32_t>(length);
 }
 
@@ -151,8 +152,9 @@ EXPORT("arguments_room") std::int32_t ArgumentsRoom()
     return ARGUMENTS_ROOM;
 }
 
-// Reads the count arguments in Arguments as the command line's; returns the kind of the call
-// (CallKind: 0 operands, 1 standard input, 2 help, 3 version, 4 wrong).
+// Reads the count arguments in Arguments as the command line's, at most ARGUMENTS_ROOM / 2 of
+// them; returns the kind of the call (CallKind: 0 operands, 1 standard input, 2 help, 3 version,
+// 4 wrong).
 EXPORT("call_read") std::int32_t CallRead(std::int32_t count)
 {
     const char* at = Arguments;
