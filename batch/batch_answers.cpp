@@ -153,9 +153,8 @@ AnswerKind AppendInPlace(BatchAnswers& answers, AnswerRoom& room, const LineFiel
         std::memcpy(out, answers.written, length);
     out += length;
     answers.written = splitter.next;
-    std::size_t answerLength;
     *out = TableSeparatorByte(splitter.separator);
-    AnswerKind kind = AnswerLine(line, out + 1, answerLength);
+    auto [kind, answerLength] = AnswerLine(line, out + 1);
     if (kind != AnswerKind::Blank)
         out += 1 + answerLength;
     static const char LINE_ENDS[] = "\n\r\n";   // none, LF, CR LF: from 0, 0 and 1
@@ -185,13 +184,13 @@ void HoldFirstRow(BatchAnswers& answers)
 
 }   // namespace
 
-AnswerKind AnswerLine(const LineFields& line, char* out, std::size_t& length)
+LineAnswer AnswerLine(const LineFields& line, char* out)
 {
     bool failed = false;
-    length = WriteLineAnswer(line, out, failed);
+    std::size_t length = WriteLineAnswer(line, out, failed);
     if (!failed)
-        return line.blank ? AnswerKind::Blank : AnswerKind::Total;
-    return line.count == 3 ? AnswerKind::OutOfRange : AnswerKind::Invalid;
+        return {line.blank ? AnswerKind::Blank : AnswerKind::Total, length};
+    return {line.count == 3 ? AnswerKind::OutOfRange : AnswerKind::Invalid, length};
 }
 
 void StartAnswers(BatchAnswers& answers, const BatchOptions& options, const char* lineEnd, bool afterLineEnd)
@@ -267,8 +266,7 @@ BatchStep AnswerEachLine(BatchAnswers& answers, AnswerRoom& room)
             break;
         }
         ++lines;
-        std::size_t length;
-        AnswerKind kind = AnswerLine(line, out, length);
+        auto [kind, length] = AnswerLine(line, out);
         // Both bytes are stored whatever the line end's length: one store, and room for both.
         std::memcpy(out + length, lineEnd, 2);
         out += length + lineEndLength;
@@ -327,7 +325,9 @@ BatchStep AnswerLines(BatchAnswers& answers, AnswerRoom& room)
             kind = AppendInPlace(answers, room, line);
             inPlace = true;
         } else {
-            kind = AnswerLine(line, append ? answer : room.output + room.outputLength, length);
+            LineAnswer written = AnswerLine(line, append ? answer : room.output + room.outputLength);
+            kind = written.kind;
+            length = written.length;
         }
         if (append) {
             if (!inPlace)

@@ -12,9 +12,16 @@
 // What a line gave.
 enum class AnswerKind : std::uint8_t { Total, Blank, Header, OutOfRange, Invalid };
 
-// Writes the answer to a line at out (LINE_ANSWER_ROOM bytes), without a line end, sets length to
-// its length and returns its kind; a header row is the caller's to know.
-AnswerKind AnswerLine(const LineFields& line, char* out, std::size_t& length);
+// An answer written: its kind and its length. Returned in registers, where a length stored through
+// a reference and read back cost the loop of lines a load and a store a line.
+struct LineAnswer {
+    AnswerKind kind;
+    std::size_t length;
+};
+
+// Writes the answer to a line at out (LINE_ANSWER_ROOM bytes), without a line end; a header row is
+// the caller's to know.
+LineAnswer AnswerLine(const LineFields& line, char* out);
 
 // Where the answers and the messages go: what each buffer holds so far, and its size. Each
 // message is a line ended by LF, without the program's name ("line 4: 2 fields, expected 3").

@@ -768,8 +768,8 @@ namespace {
 // NextLine and NextRow: lines on their own, or a table's rows, each a function of its own, so that
 // each has the one caller that it has in a program, into which the compiler puts it: a loop of
 // lines that called the one function that a loop of rows called too took 441 instructions a line
-// under callgrind over the first 200,000 lines of the bench's file, and takes 415 this way (412
-// before tables).
+// under callgrind over the first 200,000 lines of the bench's file, and takes 412 this way, as
+// before tables.
 template <bool TABLE>
 bool TakeLine(LineSplitter& splitter, LineFields& line)
 {

@@ -119,8 +119,7 @@ static int AnswerOperands(const char* const texts[3])
     LineFields line = {0, false, 3, {texts[0], texts[1], texts[2]}};
     // Written in place, with the line end after it.
     char* out = Reserve(LINE_ANSWER_ROOM + sizeof LINE_END - 1);
-    std::size_t length;
-    AnswerKind kind = AnswerLine(line, out, length);
+    auto [kind, length] = AnswerLine(line, out);
     std::memcpy(out + length, LINE_END, sizeof LINE_END - 1);
     OutputLength += length + sizeof LINE_END - 1;
     return kind != AnswerKind::Total;

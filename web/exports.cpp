@@ -108,8 +108,9 @@ EXPORT("result_line_address") char* ResultLineAddress()
 EXPORT("answer_texts") std::int32_t AnswerTexts()
 {
     LineFields line = {0, false, 3, {Texts[0], Texts[1], Texts[2]}};
-    std::size_t length;
-    TextsFailed = AnswerLine(line, Output, length) != AnswerKind::Total;
+    LineAnswer answer = AnswerLine(line, Output);
+    std::size_t length = answer.length;
+    TextsFailed = answer.kind != AnswerKind::Total;
     return static_cast<std::int32_t>(length);
 }
 
