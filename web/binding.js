@@ -118,6 +118,9 @@ function bindZembrik(core, decodeAscii) {
     // of the call, the operands' places among the arguments, what a wrong call says. A batch
     // started with the call takes its options.
     function readCall(args) {
+        // The module keeps a place for each argument, as many as half its room.
+        if (args.length > ARGUMENTS_ROOM / 2)
+            throw new RangeError(`more than ${ARGUMENTS_ROOM / 2} arguments`);
         let at = ARGUMENTS;
         for (const argument of args) {
             const bytes = encoder.encode(String(argument));

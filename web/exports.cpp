@@ -129,8 +129,9 @@ EXPORT("arguments_room") std::int32_t ArgumentsRoom()
     return ARGUMENTS_ROOM;
 }
 
-// Reads the count arguments in Arguments as the command line's; returns the kind of the call
-// (CallKind: 0 operands, 1 standard input, 2 help, 3 version, 4 wrong).
+// Reads the count arguments in Arguments as the command line's, at most ARGUMENTS_ROOM / 2 of
+// them; returns the kind of the call (CallKind: 0 operands, 1 standard input, 2 help, 3 version,
+// 4 wrong).
 EXPORT("call_read") std::int32_t CallRead(std::int32_t count)
 {
     const char* at = Arguments;
