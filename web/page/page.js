@@ -358,23 +358,15 @@ function showBatch() {
         $('reasons').hidden = true;
         return;
     }
-    const rows = document.createDocumentFragment();
-    batch.answers.forEach((answer, i) => {
-        const row = document.createElement('div');
-        row.setAttribute('role', 'row');
+    // One string of markup for the thousand rows: made element by element they took longer.
+    const number = new Intl.NumberFormat(language);
+    const escaped = text => text.replaceAll('&', '&amp;').replaceAll('<', '&lt;').replaceAll('>', '&gt;');
+    body.innerHTML = batch.answers.map((answer, i) => {
         const failed = answer === 'invalid' || answer === 'out-of-range';
-        if (failed)
-            row.className = 'failed';
         const text = batch.texts[i] ?? '';
-        for (const value of [(i + 1).toLocaleString(language), text, answer, failed ? reasonOf(batch.messages.get(i + 1), text) : '']) {
-            const cell = document.createElement('span');
-            cell.setAttribute('role', 'cell');
-            cell.textContent = value;
-            row.append(cell);
-        }
-        rows.append(row);
-    });
-    body.replaceChildren(rows);
+        const cells = [number.format(i + 1), text, answer, failed ? reasonOf(batch.messages.get(i + 1), text) : ''];
+        return `<div role="row"${failed ? ' class="failed"' : ''}>${cells.map(cell => `<span role="cell">${escaped(cell)}</span>`).join('')}</div>`;
+    }).join('');
     const later = batch.laterReasons;
     $('reasons').hidden = later.length === 0;
     $('reasons-list').replaceChildren(...later.map(([line, message]) => {
