@@ -109,33 +109,27 @@ void EndPart(FieldTracker& tracker)
 // Bytes of the first field, followed once more in parts between its colons.
 void FeedColons(FieldTracker& tracker, const char* from, const char* to)
 {
-    for (; from != to; ++from) {
-        if (*from == ':') {
-            EndPart(tracker);
-            tracker.colons += 1;
-            tracker.partLength = 0;
-        } else if (tracker.partLength < FIELD_TEXT_LIMIT) {
-            tracker.part[PartSlot(tracker.colons)][tracker.partLength++] = *from;
-        }
+    for (;;) {
+        const char* colon = Find(from, to, ':');
+        char* part = tracker.part[PartSlot(tracker.colons)];
+        tracker.partLength = zembrik::AddToBox(part, tracker.partLength, from, static_cast<std::size_t>(colon - from));
+        if (colon == to)
+            return;
+        tracker.colons += 1;
+        tracker.partLength = 0;
+        from = colon + 1;
     }
 }
 
-// Adds bytes to the current field, of which a box would hold only the first 254.
+// Adds bytes to the current field, as far as a box would hold them.
 void Keep(FieldTracker& tracker, const char* from, const char* to)
 {
     if (tracker.count == tracker.colonField)
         FeedColons(tracker, from, to);
     if (tracker.slot == 4)
         return;
-    std::size_t room = FIELD_TEXT_LIMIT - tracker.length;
-    if (static_cast<std::size_t>(to - from) > room)
-        to = from + room;
-    char* text = tracker.text[tracker.slot] + tracker.length;
-    tracker.length += static_cast<std::size_t>(to - from);
-    // Byte by byte, for the few bytes of a typed field: with memcpy, zembrik-cli (bench preset)
-    // took 3% more CPU time over 5,000,000 generated lines as CSV.
-    while (from != to)
-        *text++ = *from++;
+    tracker.length = zembrik::AddToBox(tracker.text[tracker.slot], tracker.length, from,
+                                       static_cast<std::size_t>(to - from));
 }
 
 void EndField(FieldTracker& tracker)

@@ -148,16 +148,6 @@ static int AnswerInput(const BatchOptions& options, unsigned threads)
     }
 }
 
-// One operand, as a box holds it: its first 254 bytes.
-static void CopyOperand(const char* operand, char* text)
-{
-    std::size_t length = std::strlen(operand);
-    if (length > FIELD_TEXT_LIMIT)
-        length = FIELD_TEXT_LIMIT;
-    std::memcpy(text, operand, length);
-    text[length] = '\0';
-}
-
 static const char JOBS[] = "--jobs=";
 
 // The N of --jobs=N: a count of threads, 1 or more; 0 for anything else.
@@ -219,7 +209,7 @@ int main(int argc, char** argv)
     }
     char texts[3][TEXT_BUFFER_SIZE];
     for (int i = 0; i < 3; ++i)
-        CopyOperand(call.operands[i], texts[i]);
+        zembrik::AddToBox(texts[i], 0, call.operands[i], std::strlen(call.operands[i]));
     const char* const operands[3] = {texts[0], texts[1], texts[2]};
     int status = AnswerOperands(operands);
     Flush();

@@ -11,32 +11,20 @@ using zembrik::TotalMilliseconds;
 
 namespace {
 
-// What a box holds: the first TEXT_BUFFER_SIZE - 1 bytes of a text, up to a NUL among them.
+// What a box holds of a text; a NUL among its bytes ends it, as the end of a box's text would.
 struct BoxText {
     char text[TEXT_BUFFER_SIZE];
 
     BoxText(const char* bytes, std::size_t length)
     {
-        if (length > TEXT_BUFFER_SIZE - 1)
-            length = TEXT_BUFFER_SIZE - 1;
-        // A NUL ends the text as the end of a box's text would; nothing at or past length is read.
-        // No bytes may come as a null pointer, which memchr and memcpy must not be given.
-        if (length != 0) {
-            if (const void* end = std::memchr(bytes, '\0', length))
-                length = static_cast<std::size_t>(static_cast<const char*>(end) - bytes);
-            std::memcpy(text, bytes, length);
-        }
-        text[length] = '\0';
+        zembrik::AddToBox(text, 0, bytes, length);
     }
 };
 
 // The length of a NUL-terminated text, counted no further than a box holds.
 std::size_t BoxLength(const char* text)
 {
-    std::size_t length = 0;
-    while (length < TEXT_BUFFER_SIZE - 1 && text[length] != '\0')
-        ++length;
-    return length;
+    return strnlen(text, TEXT_BUFFER_SIZE - 1);
 }
 
 int Total(const BoxText& hours, const BoxText& minutes, const BoxText& seconds, std::int32_t* total)

@@ -5,7 +5,7 @@
 // TextDecoder (Node.js's Buffer) gives its own.
 function bindZembrik(core, decodeAscii) {
     const TEXT_SIZE = core.text_size();
-    const FIELD_LIMIT = TEXT_SIZE - 1;
+    const TEXT_SLOT_SIZE = core.text_slot_size();
     const INPUT_ROOM = core.input_room();
     const TEXTS = core.texts();
     const INPUT = core.input();
@@ -37,10 +37,12 @@ function bindZembrik(core, decodeAscii) {
         return `${/^[AEIOU]/i.test(kind) ? 'an' : 'a'} ${kind}`;
     }
 
-    // A box's text: the first 254 bytes of the UTF-8 form, NUL-terminated. A typed duration is
-    // ASCII and goes in char by char; anything else is encoded as far as the box reads it and
-    // cut, even inside a character, as the box cuts its bytes. A number that is not finite is a
-    // caller's fault (a failed parseFloat) that its text, which holds no number, would hide as 0.
+    // A text's first bytes in UTF-8, for the module to cut as a box does: the first TEXT_SIZE
+    // UTF-16 units, which take more bytes than a box keeps (a unit takes one at least) and no
+    // more than the room (three at most), and keep a pair of surrogates across the box's end
+    // whole. A typed duration is ASCII and goes in char by char. Returns the bytes given. A
+    // number that is not finite is a caller's fault (a failed parseFloat) that its text, which
+    // holds no number, would hide as 0.
     function putText(slot, value, name) {
         let text;
         if (typeof value === 'string')
@@ -51,10 +53,10 @@ function bindZembrik(core, decodeAscii) {
             throw new TypeError(`${name} must be a finite number, not ${value}`);
         else
             throw new TypeError(`${name} must be a string or a number, not ${shown(value)}`);
-        const at = TEXTS + slot * TEXT_SIZE;
+        const at = TEXTS + slot * TEXT_SLOT_SIZE;
         const length = text.length;
         let i = 0;
-        if (length <= FIELD_LIMIT) {
+        if (length <= TEXT_SIZE) {
             for (; i < length; ++i) {
                 const c = text.charCodeAt(i);
                 if (c >= 0x80)
@@ -62,52 +64,37 @@ function bindZembrik(core, decodeAscii) {
                 memory[at + i] = c;
             }
         }
-        if (i < length) {
-            // Every UTF-16 unit takes a byte at least, so 255 units hold the 254 bytes read, and a
-            // pair of surrogates across the 254th unit stays whole.
-            const bytes = encoder.encode(text.slice(0, FIELD_LIMIT + 1)).subarray(0, FIELD_LIMIT);
-            memory.set(bytes, at);
-            i = bytes.length;
-        }
-        memory[at + i] = 0;
-    }
-
-    function putTexts(hours, minutes, seconds) {
-        putText(0, hours, 'hours');
-        putText(1, minutes, 'minutes');
-        putText(2, seconds, 'seconds');
+        if (i < length)
+            i = encoder.encodeInto(text.slice(0, TEXT_SIZE), memory.subarray(at, at + TEXT_SLOT_SIZE)).written;
+        return i;
     }
 
     function totalMilliseconds(hours, minutes, seconds) {
-        putTexts(hours, minutes, seconds);
-        if (!core.total_in_range())
+        if (!core.total_in_range(putText(0, hours, 'hours'), putText(1, minutes, 'minutes'), putText(2, seconds, 'seconds')))
             throw new RangeError(`the total of ${shown(hours)} h, ${shown(minutes)} min and ${shown(seconds)} s is out of range`);
         return core.total_value();
     }
 
     // The total, or null where the window shows out of range.
     function totalOrNull(hours, minutes, seconds) {
-        putTexts(hours, minutes, seconds);
-        return core.total_in_range() ? core.total_value() : null;
+        const inRange = core.total_in_range(putText(0, hours, 'hours'), putText(1, minutes, 'minutes'), putText(2, seconds, 'seconds'));
+        return inRange ? core.total_value() : null;
     }
 
     function resultText(hours, minutes, seconds) {
-        putTexts(hours, minutes, seconds);
-        const length = core.result_line();
+        const length = core.result_line(putText(0, hours, 'hours'), putText(1, minutes, 'minutes'), putText(2, seconds, 'seconds'));
         const at = core.result_line_address();
         windowText ??= new TextDecoder('shift_jis');
         return windowText.decode(memory.subarray(at, at + length));
     }
 
     function textToNumber(text) {
-        putText(0, text, 'text');
-        return core.text_to_number();
+        return core.text_to_number(putText(0, text, 'text'));
     }
 
     // What a batch line of these three texts prints, and whether it failed.
     function answerTexts(hours, minutes, seconds) {
-        putTexts(hours, minutes, seconds);
-        const length = core.answer_texts();
+        const length = core.answer_texts(putText(0, hours, 'hours'), putText(1, minutes, 'minutes'), putText(2, seconds, 'seconds'));
         return { answer: ascii.decode(memory.subarray(OUTPUT, OUTPUT + length)), failed: core.texts_failed() !== 0 };
     }
 
@@ -338,9 +325,8 @@ function bindZembrik(core, decodeAscii) {
 
     // Each step of the total, from the core's own computation of it.
     function explain(hours, minutes, seconds) {
-        putTexts(hours, minutes, seconds);
+        const at = core.working(putText(0, hours, 'hours'), putText(1, minutes, 'minutes'), putText(2, seconds, 'seconds'));
         const texts = [hours, minutes, seconds].map(String);
-        const at = core.working();
         const slots = new BigInt64Array(core.memory.buffer, at, 25);
         const value = first => exactDecimal(slots[first], slots[first + 1], slots[first + 2]);
         const optional = first => slots[first] ? Number(slots[first + 1]) : null;
@@ -368,7 +354,7 @@ function bindZembrik(core, decodeAscii) {
             throw new RangeError(`milliseconds must lie from ${RANGE_LOW} to ${RANGE_HIGH}, not ${milliseconds}`);
         core.texts_for(milliseconds);
         return {
-            hours: readText(TEXTS), minutes: readText(TEXTS + TEXT_SIZE), seconds: readText(TEXTS + 2 * TEXT_SIZE),
+            hours: readText(TEXTS), minutes: readText(TEXTS + TEXT_SLOT_SIZE), seconds: readText(TEXTS + 2 * TEXT_SLOT_SIZE),
             hms: readText(core.result_line_address()),
         };
     }

@@ -27,8 +27,11 @@ using zembrik::TotalSteps;
 
 namespace {
 
-// The three boxes' texts, NUL-terminated by the caller within TEXT_BUFFER_SIZE bytes.
-char Texts[3][TEXT_BUFFER_SIZE];
+// The three texts, their first bytes in UTF-8 as the caller gives them: room for the UTF-8 of
+// TEXT_BUFFER_SIZE UTF-16 units, more bytes than a box holds. Each call cuts them in place as the
+// boxes hold them.
+constexpr std::size_t TEXT_SLOT_SIZE = 3 * TEXT_BUFFER_SIZE;
+char Texts[3][TEXT_SLOT_SIZE];
 char ResultLine[TEXT_BUFFER_SIZE];
 
 // A batch's input arrives in blocks of at most INPUT_ROOM bytes; its answers and messages are
@@ -61,6 +64,14 @@ const char PROGRAM_NAME[] = "zembrik";
 // this one only where TotalInRange said there is a total.
 std::int32_t TotalValue;
 
+// Each of the three texts, of the length that the caller gives, cut where it stands as a box holds it.
+void PutInBoxes(std::int32_t hoursLength, std::int32_t minutesLength, std::int32_t secondsLength)
+{
+    const std::int32_t lengths[3] = {hoursLength, minutesLength, secondsLength};
+    for (int i = 0; i < 3; ++i)
+        zembrik::AddToBox(Texts[i], 0, Texts[i], static_cast<std::size_t>(lengths[i]));
+}
+
 }  // namespace
 
 EXPORT("texts") char* TextsAddress()
@@ -73,14 +84,22 @@ EXPORT("text_size") std::int32_t TextSize()
     return TEXT_BUFFER_SIZE;
 }
 
-EXPORT("text_to_number") double TextToNumberOfFirstText()
+EXPORT("text_slot_size") std::int32_t TextSlotSize()
 {
+    return TEXT_SLOT_SIZE;
+}
+
+EXPORT("text_to_number") double TextToNumberOfFirstText(std::int32_t length)
+{
+    PutInBoxes(length, 0, 0);
     return TextToNumber(Texts[0]);
 }
 
 // Finds the total of the three texts for total_value; returns whether it is in range.
-EXPORT("total_in_range") std::int32_t TotalInRange()
+EXPORT("total_in_range") std::int32_t TotalInRange(std::int32_t hoursLength, std::int32_t minutesLength,
+                                                   std::int32_t secondsLength)
 {
+    PutInBoxes(hoursLength, minutesLength, secondsLength);
     std::optional<std::int32_t> total = TotalMilliseconds(Texts[0], Texts[1], Texts[2]);
     TotalValue = total.value_or(0);
     return total.has_value();
@@ -92,8 +111,10 @@ EXPORT("total_value") std::int32_t LastTotal()
 }
 
 // The window's result line for the three texts, in code page 932 bytes; returns its length.
-EXPORT("result_line") std::int32_t ResultLineOfTexts()
+EXPORT("result_line") std::int32_t ResultLineOfTexts(std::int32_t hoursLength, std::int32_t minutesLength,
+                                                    std::int32_t secondsLength)
 {
+    PutInBoxes(hoursLength, minutesLength, secondsLength);
     FormatResultText(TotalMilliseconds(Texts[0], Texts[1], Texts[2]), ResultLine);
     return static_cast<std::int32_t>(std::strlen(ResultLine));
 }
@@ -105,8 +126,10 @@ EXPORT("result_line_address") char* ResultLineAddress()
 
 // The answer that a batch line of the three texts would get, written to Output without a line
 // end; returns its length. Whether it failed comes from TextsFailed.
-EXPORT("answer_texts") std::int32_t AnswerTexts()
+EXPORT("answer_texts") std::int32_t AnswerTexts(std::int32_t hoursLength, std::int32_t minutesLength,
+                                               std::int32_t secondsLength)
 {
+    PutInBoxes(hoursLength, minutesLength, secondsLength);
     LineFields line = {0, false, 3, {Texts[0], Texts[1], Texts[2]}};
     LineAnswer answer = AnswerLine(line, Output);
     std::size_t length = answer.length;
@@ -225,8 +248,10 @@ void PutOptional(std::int64_t* slot, std::optional<std::int32_t> value)
 
 }  // namespace
 
-EXPORT("working") std::int64_t* WorkingOfTexts()
+EXPORT("working") std::int64_t* WorkingOfTexts(std::int32_t hoursLength, std::int32_t minutesLength,
+                                               std::int32_t secondsLength)
 {
+    PutInBoxes(hoursLength, minutesLength, secondsLength);
     TotalSteps steps = TotalMillisecondsSteps(Texts[0], Texts[1], Texts[2]);
     PutValue(Working + 0, steps.hours.number);
     PutValue(Working + 3, steps.minutes.number);

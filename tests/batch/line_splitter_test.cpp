@@ -59,6 +59,7 @@ const Case CASES[] = {
     {"1 0 \r \n", {Three("1", "0", "\r")}, "a CR not before the LF stays"},
     {std::string(300, '7') + " 0 0", {Three(KEPT_SEVENS, "0", "0")}, "a field is cut to 254 bytes"},
     {std::string(254, '7') + " 0 0", {Three(KEPT_SEVENS, "0", "0")}, "254 bytes are kept whole"},
+    {std::string(254, '7') + "8 0 0", {Three(KEPT_SEVENS, "0", "0")}, "the 255th byte is cut"},
     {std::string("1\0" "5 0 \0", 7) + "\n", {Three("1", "0", "")}, "a NUL ends a field's text"},
     {"\x1A\n\xFF\x80 \"1 x\"\n", {Fields(1, {"\x1A"}), Three("\xFF\x80", "\"1", "x\"")}, "any bytes; quotes are bytes"},
 
@@ -69,6 +70,7 @@ const Case CASES[] = {
     {"\"1\t0\t0.7\n", {Three("\"1", "0", "0.7")}, "a quote is a byte"},
     {"\t\t\n", {BLANK}, "only tabs: blank"},
     {std::string(300, '7') + "\t\t", {Three(KEPT_SEVENS, "", "")}, "a field is cut to 254 bytes"},
+    {std::string(254, '7') + "8\t\t", {Three(KEPT_SEVENS, "", "")}, "the 255th byte is cut"},
 
     // Commas and quotes.
     {"1,0,0.7\r\n", {Three("1", "0", "0.7")}, "commas"},
@@ -112,6 +114,10 @@ const Case CASES[] = {
     {std::string(300, '7') + ":" + std::string(300, '8') + ":" + std::string(300, '9') + "\n",
      {Three(KEPT_SEVENS, std::string(254, '8'), std::string(254, '9'))}, "each part is cut to 254 bytes"},
     {std::string(254, '7') + ":0:0\n", {Three(KEPT_SEVENS, "0", "0")}, "254 bytes of a part are kept whole"},
+    {std::string(254, '7') + "8:0:" + std::string(254, '9') + "8\n", {Three(KEPT_SEVENS, "0", std::string(254, '9'))},
+     "the 255th byte of a part is cut"},
+    {std::string(254, '7') + "8,0,\"" + std::string(254, '9') + "8\"\n", {Three(KEPT_SEVENS, "0", std::string(254, '9'))},
+     "the 255th byte of a comma-separated field is cut, quoted or not"},
     {"1" + std::string(300, ':') + "\n", {Fields(1, {"1" + std::string(253, ':')})}, "many colons: one field"},
     {"\"" + std::string(300, '7') + "\":0:0.7,\n", {Fields(2, {KEPT_SEVENS, ""})}, "a comma makes two fields"},
     {std::string("1\0:0:0.7\n", 9), {Three("1", "0", "0.7")}, "a NUL ends a part's text"},

@@ -30,10 +30,12 @@ const char LINE_END[] = "\r\n";
 const char LINE_END[] = "\n";
 #endif
 
-// What a box keeps of a text: its first TEXT_BUFFER_SIZE - 1 bytes, up to a NUL among them.
+// What a box keeps of a text, up to a NUL among its bytes.
 std::string BoxText(const std::string& text)
 {
-    return std::string(text.substr(0, TEXT_BUFFER_SIZE - 1).c_str());
+    char box[TEXT_BUFFER_SIZE];
+    AddToBox(box, 0, text.data(), text.size());
+    return box;
 }
 
 std::string Total(const std::string& hours, const std::string& minutes, const std::string& seconds)

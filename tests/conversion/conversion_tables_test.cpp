@@ -257,3 +257,35 @@ TEST_CASE("the result line's bytes")
         CHECK(buffer[c.size] == 0x55);   // nothing written past the line
     }
 }
+
+TEST_CASE("what a box holds: a text's first 254 bytes, a NUL after them")
+{
+    struct Case {
+        std::size_t held;        // bytes the box holds already, all 'h'
+        std::string text;
+        std::size_t holds;       // bytes it holds after the text
+        const char* why;
+    };
+    const Case cases[] = {
+        {0, "", 0, "an empty text"},
+        {0, "0.7", 3, "a typed text, whole"},
+        {0, std::string(254, '7'), 254, "254 bytes, whole"},
+        {0, std::string(255, '8'), 254, "the 255th byte is cut"},
+        {0, std::string(300, '7'), 254, "a long text"},
+        {0, std::string("1\0" "5", 3), 3, "a NUL is a byte like others; it ends the text as read"},
+        {250, "12345", 254, "added to a box that holds 250 bytes: 4 more"},
+        {254, "1", 254, "a full box takes nothing"},
+        {253, "", 253, "nothing added"},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.why);
+        char box[TEXT_BUFFER_SIZE + 1];
+        std::memset(box, 'h', c.held);
+        std::memset(box + c.held, 0x55, sizeof box - c.held);
+        CHECK(AddToBox(box, c.held, c.text.data(), c.text.size()) == c.holds);
+        CHECK(std::string(box, c.held) == std::string(c.held, 'h'));
+        CHECK(std::string(box + c.held, c.holds - c.held) == c.text.substr(0, c.holds - c.held));
+        CHECK(box[c.holds] == '\0');
+        CHECK(static_cast<unsigned char>(box[TEXT_BUFFER_SIZE]) == 0x55);   // nothing past the box
+    }
+}

@@ -98,6 +98,10 @@ test('exact cases', () => {
         ['', '', '', 0, 'empty texts'],
         ['0'.repeat(254) + '1'.repeat(46), '0', '0.7', 699, 'a text is cut to 254 bytes'],
         ['0'.repeat(253) + '1', '0', '0', 3600000, 'a text of 254 bytes is whole'],
+        ['0'.repeat(254) + '1', '0', '0.7', 699, 'a text of 255 bytes loses its last'],
+        ['0'.repeat(253) + '1é', '0', '0', 3600000, 'non-ASCII after 254 bytes'],
+        ['é' + '0'.repeat(300), '1', '0', 60000, 'non-ASCII at the start of a long text'],
+        ['1' + 'é'.repeat(126) + '5', '0', '0', 3600000, 'a long text of two-byte characters'],
         ['1é', '0', '0', 3600000, 'a character beyond ASCII ends the number'],
         ['0'.repeat(253) + 'é', '0', '0', 0, 'a character cut by the 254-byte limit'],
         ['1\u00005', '0', '0.7', 3600700, 'a NUL ends the text'],
@@ -296,11 +300,15 @@ function memoryAfter(body) {
     const script = `
         const { totalMilliseconds, convertLines } = await import(${JSON.stringify(join(PACKAGE, 'index.js'))});
         const used = () => { const { arrayBuffers, heapUsed } = process.memoryUsage(); return arrayBuffers + heapUsed; };
+        // Collections, with time between them: V8 frees an ArrayBuffer's memory on a thread of
+        // its own, after the collection that finds it unused.
+        const settle = async () => { for (let i = 0; i < 10; ++i) { gc(); await new Promise(done => setTimeout(done, 20)); } };
         totalMilliseconds(0, 0, 0.7);
         convertLines('1 0 0.7\\n');
-        gc();
+        await settle();
         const before = used();
         ${body}
+        await settle();
         console.log(JSON.stringify({ grown: (used() - before) / 1048576 }));`;
     const run = spawnSync(process.execPath, ['--expose-gc', '--input-type=module', '-e', script], { encoding: 'utf8' });
     assert.equal(run.stderr, '');
@@ -313,9 +321,7 @@ test('memory: a 64 MB call gives its memory back, and a long text costs only the
         let answers = convertLines(input);
         if (answers.output.length < 2e7) throw new Error('short output');
         input = answers = null;
-        gc();
-        convertLines('1 0 0.7\\n');
-        gc();`);
+        convertLines('1 0 0.7\\n');`);
     assert.ok(grown < 4, `${grown.toFixed(1)} MiB more after the call`);
     // Straight after the call, before any collection: a text of 10^8 bytes was not encoded whole.
     const long = memoryAfter(`

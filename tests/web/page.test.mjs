@@ -53,8 +53,8 @@ function launch(language) {
     });
 }
 
-function native(input) {
-    const run = spawnSync(NATIVE, [], { input, maxBuffer: 1 << 30 });
+function native(input, args = []) {
+    const run = spawnSync(NATIVE, args, { input, maxBuffer: 1 << 30 });
     assert.equal(run.error, undefined);
     return { output: run.stdout.toString('latin1'), status: run.status };
 }
@@ -287,7 +287,7 @@ describe(`the page in ${BROWSER}`, () => {
     test('keyboard alone: every control in reach, its focus visible', async () => {
         const { page } = await open();
         const reached = [];
-        for (let i = 0; i < 10; ++i) {
+        for (let i = 0; i < 13; ++i) {
             await page.keyboard.press('Tab');
             reached.push(await page.evaluate(() => {
                 const element = document.activeElement;
@@ -296,7 +296,8 @@ describe(`the page in ${BROWSER}`, () => {
             }));
         }
         const ids = reached.map(entry => entry.id);
-        for (const id of ['language', 'hours', 'minutes', 'seconds', 'calculate', 'copy', 'milliseconds', 'lines', 'file'])
+        for (const id of ['language', 'hours', 'minutes', 'seconds', 'calculate', 'copy', 'milliseconds', 'lines', 'opt-header',
+            'opt-fields', 'opt-append', 'file'])
             assert.ok(ids.includes(id), `Tab never reaches #${id}: ${ids.join(' ')}`);
         for (const entry of reached)
             assert.ok(entry.outline, `#${entry.id} shows no focus`);
@@ -476,6 +477,57 @@ describe(`the page in ${BROWSER}`, () => {
         const saved = await saveAnswers(page, 'results.txt');
         rmSync(join(DOWNLOADS, 'results.txt'));
         assert.ok(saved.equals(Buffer.from(expected.output, 'latin1')), 'the saved answers differ from zembrik-cli\'s');
+        assert.deepEqual(errors, []);
+        await page.close();
+    });
+
+    test('a table pasted and chosen, its options chosen by their labels: 結果を保存 saves zembrik-cli\'s table byte for byte', async () => {
+        // A spreadsheet's export with a header, a byte order mark, CR LF and a name over two lines.
+        const rows = ['\ufeffname,hours,minutes,seconds,note', 'Åsa,1,0,0.7,"first, fast"', '"two\r\nlines",0,1,0.7,x', 'Bob,2', '',
+            'Eve,600,0,0,"a ""q"""'];
+        for (let i = 0; i < 3000; ++i)
+            rows.push(`n${i},${i % 7},${i % 60},${(i % 600) / 10},"note ${i}, kept"`);
+        const table = rows.join('\r\n') + '\r\n';
+        const args = ['--header', '--fields=hours,minutes,seconds', '--append'];
+        const expected = native(Buffer.from(table, 'utf8'), args);
+        assert.equal(expected.status, 1);
+        if (CHROMIUM)
+            await browser.defaultBrowserContext().setDownloadBehavior({ policy: 'allow', downloadPath: DOWNLOADS });
+        const { page, errors } = await open();
+        await (await page.$('aria/1 行目を見出しとして扱う[role="checkbox"]')).click();
+        await (await box(page, '時間の列')).type('hours,minutes,seconds');
+        await (await page.$('aria/元の表にミリ秒の列を追加する[role="checkbox"]')).click();
+        // The text area takes CR LF as LF: the paste is the table with LF line ends.
+        const pasted = table.replaceAll('\r\n', '\n');
+        const pastedExpected = native(Buffer.from(pasted, 'utf8'), args);
+        const lines = await box(page, '入力');
+        await lines.evaluate((area, value) => {
+            area.focus();
+            area.value = value;
+            area.dispatchEvent(new InputEvent('input', { inputType: 'insertFromPaste' }));
+        }, pasted);
+        await page.waitForFunction(() => document.querySelectorAll('#rows-body [role=row]').length > 0);
+        const saved = await saveAnswers(page, 'results.txt');
+        rmSync(join(DOWNLOADS, 'results.txt'));
+        assert.ok(saved.equals(Buffer.from(pastedExpected.output, 'latin1')), 'the saved table differs from zembrik-cli\'s');
+        assert.ok(saved.toString('utf8').startsWith('\ufeffname,hours,minutes,seconds,note,milliseconds\nÅsa,1,0,0.7,"first, fast",3600700\n'));
+
+        // A name that the header lacks: what zembrik-cli says, and nothing to save.
+        await retype(await box(page, '時間の列'), 'hours,minutes,secs');
+        await page.waitForFunction(() => document.querySelector('#counts').textContent === 'zembrik: no field "secs" in the header');
+        assert.ok(await page.$eval('#save-answers', element => element.disabled));
+        await retype(await box(page, '時間の列'), 'hours,minutes,seconds');
+
+        // The same table as a file, its bytes as they are.
+        const path = join(WORK_DIR, 'table.csv');
+        writeFileSync(path, table);
+        const chooser = await page.evaluateHandle(() =>
+            [...document.querySelectorAll('label')].find(label => label.textContent.trim() === 'ファイルを選択')?.control);
+        await chooser.uploadFile(path);
+        await page.waitForSelector('body[data-file-done]', { timeout: 300000 });
+        assert.equal(await page.evaluate(() => document.body.dataset.filePieces), '1', 'a table, one Worker');
+        const bytes = await saveAnswers(page, 'table-ms.txt');
+        assert.ok(bytes.equals(Buffer.from(expected.output, 'latin1')), 'the saved file differs from zembrik-cli\'s table');
         assert.deepEqual(errors, []);
         await page.close();
     });

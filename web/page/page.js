@@ -316,14 +316,18 @@ function showWayBack() {
 function reasonOf(message, text) {
     if (message === undefined)
         return t('reasonRange');
+    // A table's row says its field and why, in zembrik-cli's words.
+    if (!/^[0-9]+ fields?, expected 3$/.test(message))
+        return message;
     const fields = Number(/^([0-9]+) field/.exec(message)?.[1]);
     const colons = text === null || fields !== 1 ? 0 : text.split(':').length - 1;
     return colons > 0 ? t('reasonColons', colons) : t('reasonFields', fields);
 }
 
-// "line 4: 2 fields, expected 3" as [4, "2 fields, expected 3"].
+// "line 4: 2 fields, expected 3" as [4, "2 fields, expected 3"]; a table's
+// "line 4, field "s": missing (2 fields)" as [4, "field "s": missing (2 fields)"].
 function messageLine(message) {
-    const parts = /line ([0-9]+): (.*)$/.exec(message);
+    const parts = /line ([0-9]+)(?:: |, )(.*)$/.exec(message);
     return [Number(parts[1]), parts[2]];
 }
 
@@ -354,23 +358,15 @@ function showBatch() {
         $('reasons').hidden = true;
         return;
     }
-    const rows = document.createDocumentFragment();
-    batch.answers.forEach((answer, i) => {
-        const row = document.createElement('div');
-        row.setAttribute('role', 'row');
+    // One string of markup for the thousand rows: made element by element they took longer.
+    const number = new Intl.NumberFormat(language);
+    const escaped = text => text.replaceAll('&', '&amp;').replaceAll('<', '&lt;').replaceAll('>', '&gt;');
+    body.innerHTML = batch.answers.map((answer, i) => {
         const failed = answer === 'invalid' || answer === 'out-of-range';
-        if (failed)
-            row.className = 'failed';
         const text = batch.texts[i] ?? '';
-        for (const value of [(i + 1).toLocaleString(language), text, answer, failed ? reasonOf(batch.messages.get(i + 1), text) : '']) {
-            const cell = document.createElement('span');
-            cell.setAttribute('role', 'cell');
-            cell.textContent = value;
-            row.append(cell);
-        }
-        rows.append(row);
-    });
-    body.replaceChildren(rows);
+        const cells = [number.format(i + 1), text, answer, failed ? reasonOf(batch.messages.get(i + 1), text) : ''];
+        return `<div role="row"${failed ? ' class="failed"' : ''}>${cells.map(cell => `<span role="cell">${escaped(cell)}</span>`).join('')}</div>`;
+    }).join('');
     const later = batch.laterReasons;
     $('reasons').hidden = later.length === 0;
     $('reasons-list').replaceChildren(...later.map(([line, message]) => {
@@ -400,6 +396,17 @@ function laterReasons(output, messages) {
     return reasons.sort((a, b) => a[0] - b[0]).slice(0, SHOWN_REASONS);
 }
 
+// The batch's options, as zembrik-cli's --header, --fields=LIST and --append: a table, or each
+// line as it is where none is chosen.
+function tableOptions() {
+    const fields = $('opt-fields').value.trim();
+    return { header: $('opt-header').checked, append: $('opt-append').checked, ...(fields ? { fields } : {}) };
+}
+
+function isTable({ header, append, fields }) {
+    return header || append || fields !== undefined;
+}
+
 // A pasted text: answered on the main thread, at most once a frame while the person types.
 function answerPasted() {
     if (!zembrik)
@@ -410,7 +417,14 @@ function answerPasted() {
         showBatch();
         return;
     }
-    const { output, lines: lineCount, invalid, outOfRange, messages } = zembrik.convertLinesAs('zembrik', text);
+    const { output, status, lines: lineCount, invalid, outOfRange, messages } = zembrik.convertLinesAs('zembrik', text, tableOptions());
+    if (status === 2) {
+        // Options that are wrong, or a header without a name of them: what zembrik-cli says.
+        batch = null;
+        showBatch();
+        $('counts').textContent = messages[0];
+        return;
+    }
     const messageLines = new Map(messages.map(message => messageLine(message)));
     const answers = firstLines(output, SHOWN_LINES);
     batch = {
@@ -477,7 +491,7 @@ function fileWorker() {
         const messages = [];
         const ascii = new TextDecoder('latin1');
         const utf8 = new TextDecoder();
-        const batch = core.startLines((view, answeredLines) => {
+        const answer = (view, answeredLines) => {
             parts.push(view.slice());
             if (shownCount < shownLines) {
                 const text = ascii.decode(view);
@@ -501,10 +515,17 @@ function fileWorker() {
                 }
                 outOfRangeLines.push(...found.reverse().slice(0, shownReasons - outOfRangeLines.length));
             }
-        }, message => {
+        };
+        const say = message => {
             if (messages.length < shownReasons)
                 messages.push(message);
-        }, from > 0);
+        };
+        // A table is answered whole by one Worker: its rows run over line ends.
+        const batch = data.options ? core.startTable(data.options, answer, say).lines : core.startLines(answer, say, from > 0);
+        if (!batch) {
+            self.postMessage({ failed: true });
+            return;
+        }
         // The first lines as typed, for the rows beside their answers.
         const keepTexts = bytes => {
             let at = 0;
@@ -658,7 +679,9 @@ function answerFile(file) {
     const name = `${file.name.replace(/\.[^.]*$/, '')}-ms.txt`;
     batch = null;
     showBatch();
-    const count = Math.max(1, Math.min(pool.length, Math.floor(file.size / PIECE_LEAST)));
+    const options = tableOptions();
+    const table = isTable(options);
+    const count = table ? 1 : Math.max(1, Math.min(pool.length, Math.floor(file.size / PIECE_LEAST)));
     const pieces = Array.from({ length: count }, () => ({ answered: 0, shown: '', shownCount: 0, done: null }));
     let left = count;
     const failed = () => {
@@ -726,7 +749,7 @@ function answerFile(file) {
         };
         worker.onerror = failedHere;
         worker.onmessageerror = failedHere;
-        worker.postMessage({ file, from: Math.floor(k * file.size / count), to: Math.floor((k + 1) * file.size / count), shownLines: SHOWN_LINES, shownReasons: SHOWN_LINES + SHOWN_REASONS, slice: SLICE });
+        worker.postMessage({ file, from: Math.floor(k * file.size / count), to: Math.floor((k + 1) * file.size / count), shownLines: SHOWN_LINES, shownReasons: SHOWN_LINES + SHOWN_REASONS, slice: SLICE, options: table ? options : null });
     });
 }
 
@@ -779,6 +802,12 @@ lines.addEventListener('input', () => {
     showFileState(() => t('dropHint'));
     askToAnswerPasted();
 });
+// Other options answer the pasted text again; a file chosen next takes them.
+for (const option of ['opt-header', 'opt-fields', 'opt-append'])
+    $(option).addEventListener(option === 'opt-fields' ? 'input' : 'change', () => {
+        if (lines.value !== '')
+            askToAnswerPasted();
+    });
 $('copy-answers').addEventListener('click', async () => {
     const done = await copyText(batch.copy);
     flash($('batch-state'), !done ? t('copyFailed') : batch.shownOnly ? t('copiedFirst') : t('copied'));

@@ -49,6 +49,11 @@ const TEXTS = {
             return `${lines.toLocaleString('ja')} 行${parts.length > 0 ? `（${parts.join('、')}）` : ''}`;
         },
         copyAnswers: '結果をコピー', saveAnswers: '結果を保存', chooseFile: 'ファイルを選択',
+        tableOptions: '表として読む',
+        optHeader: '1 行目を見出しとして扱う',
+        optFields: '時間の列',
+        optFieldsHint: '列の番号か見出しの名前をカンマで区切って入力します。時・分・秒の 3 列（3,4,5、hours,minutes,seconds）か、1:00:00.7 の形の 1 列です。空のときは行ごとに読みます。',
+        optAddColumn: '元の表にミリ秒の列を追加する',
         saveStarted: 'ダウンロードを開始しました',
         dropHint: 'ファイルをこのページにドラッグ＆ドロップしても読み込めます。',
         progress: '読み込みの進み具合',
@@ -112,6 +117,11 @@ const TEXTS = {
             return `${lines.toLocaleString('en')} ${lines === 1 ? 'line' : 'lines'}${parts.length > 0 ? ` (${parts.join(', ')})` : ''}`;
         },
         copyAnswers: 'Copy results', saveAnswers: 'Save results', chooseFile: 'Choose file',
+        tableOptions: 'Read as a table',
+        optHeader: 'First row is a header',
+        optFields: 'Fields of the duration',
+        optFieldsHint: 'Field numbers or header names, separated by commas: three fields for hours, minutes and seconds (3,4,5 or hours,minutes,seconds), or one in the H:M:S form. Empty: each line as it is.',
+        optAddColumn: 'Add a column to the original table',
         saveStarted: 'Download started',
         dropHint: 'You can also drag and drop a file onto this page.',
         progress: 'Reading progress',
