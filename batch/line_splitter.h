@@ -9,7 +9,7 @@
 #include "conversion/duration_conversion.h"
 
 // Bytes of a field that are kept: what a box of the window holds.
-constexpr std::size_t FIELD_TEXT_LIMIT = zembrik::TEXT_BUFFER_SIZE - 1;
+constexpr std::size_t FIELD_TEXT_LIMIT = zembrik::BOX_TEXT_LIMIT;
 
 // Which fields of a table's rows hold the duration: three (hours, minutes and seconds) or one in
 // the H:M:S form, by number from 1. A field given by name has number 0 until the header row names

@@ -11,11 +11,13 @@ namespace zembrik {
 // A value in the extended format (conversion/extended_format.h).
 struct ExtendedValue;
 
-
 // Size of every text buffer of the program (the boxes' texts and the result line).
 constexpr int TEXT_BUFFER_SIZE = 255;
 
-// What a box of the window holds of a text: its first TEXT_BUFFER_SIZE - 1 bytes, and a NUL
+// The most bytes of a text that a box holds, before its NUL.
+constexpr std::size_t BOX_TEXT_LIMIT = TEXT_BUFFER_SIZE - 1;
+
+// What a box of the window holds of a text: its first BOX_TEXT_LIMIT bytes, and a NUL
 // after them. Adds length bytes of text to a box (TEXT_BUFFER_SIZE bytes) that holds held bytes,
 // as far as the box takes them, and ends them with a NUL; returns how many bytes it then holds.
 // A text on its own goes into an empty box (held 0). No byte at or past text + length is read;
@@ -24,7 +26,7 @@ constexpr int TEXT_BUFFER_SIZE = 255;
 // module's totalMilliseconds take 1.2 × the time of a call, three calls for the three texts.
 inline std::size_t AddToBox(char* box, std::size_t held, const char* text, std::size_t length)
 {
-    std::size_t room = TEXT_BUFFER_SIZE - 1 - held;
+    std::size_t room = BOX_TEXT_LIMIT - held;
     if (length > room)
         length = room;
     // Byte by byte: a call of memcpy costs more than the few bytes of a typed text.

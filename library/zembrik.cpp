@@ -5,6 +5,7 @@
 
 #include "conversion/duration_conversion.h"
 
+using zembrik::BOX_TEXT_LIMIT;
 using zembrik::TEXT_BUFFER_SIZE;
 using zembrik::TextToNumber;
 using zembrik::TotalMilliseconds;
@@ -24,7 +25,7 @@ struct BoxText {
 // The length of a NUL-terminated text, counted no further than a box holds.
 std::size_t BoxLength(const char* text)
 {
-    return strnlen(text, TEXT_BUFFER_SIZE - 1);
+    return strnlen(text, BOX_TEXT_LIMIT);
 }
 
 int Total(const BoxText& hours, const BoxText& minutes, const BoxText& seconds, std::int32_t* total)

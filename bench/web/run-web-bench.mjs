@@ -39,7 +39,8 @@ function makeInput(lines) {
 
 function timeNative(path) {
     const start = performance.now();
-    const run = spawnSync('sh', ['-c', `exec "$0" < "$1" > /dev/null`, nativeCli, path]);
+    // One thread, as convertLines answers on one: on a file zembrik-cli otherwise uses every core.
+    const run = spawnSync('sh', ['-c', `exec "$0" --jobs=1 < "$1" > /dev/null`, nativeCli, path]);
     const time = performance.now() - start;
     if (run.status !== 0 && run.status !== 1)
         throw new Error(`zembrik-cli: status ${run.status}`);
@@ -100,7 +101,7 @@ const ratioText = ({ ratio, low, high }) => `${ratio.toFixed(2)} × (${low.toFix
 const bench = makeInput(5000000);
 const lines5 = statSync(bench).size;
 const native5 = pairs(RUNS, () => timeConvertLines(bench).time, () => timeNative(bench));
-row(`convertLines over 5,000,000 lines (${lines5} bytes), s`, seconds(native5.a), 'zembrik-cli', seconds(native5.b), ratioText(native5));
+row(`convertLines over 5,000,000 lines (${lines5} bytes), s`, seconds(native5.a), 'zembrik-cli --jobs=1', seconds(native5.b), ratioText(native5));
 const oneLine = pairs(Math.min(RUNS, 5), () => timeConvertLines(bench).time, () => timeOneLiner(bench).time);
 row('the same, s', seconds(oneLine.a), 'the JavaScript one-liner', seconds(oneLine.b), ratioText(oneLine));
 {
