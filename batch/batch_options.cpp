@@ -69,7 +69,10 @@ const char HELP[] =
     "      --fields=LIST  where the duration is: three fields (hours, minutes, seconds) or one\n"
     "                     in the H:M:S form, by number from 1 or, with --header, by name;\n"
     "                     other fields are left alone\n"
-    "      --append       print each row as it came, with its answer as one more field\n"
+    "      --append       print each row as it came, with its answer as one more field\n";
+
+// After the options that a program adds of its own.
+const char HELP_END[] =
     "      --             take every later argument as an operand\n"
     "\n"
     "A table whose header names its fields, and its answers added as one more field:\n"
@@ -82,15 +85,20 @@ const char HELP[] =
 
 const char TRY_HELP[] = "Try '@ --help' for more.\n";
 
-std::size_t WriteNamed(const char* text, const char* name, char* out)
+void AddNamed(Writer& writer, const char* text, const char* name)
 {
-    Writer writer = Start(out, TEXT_ROOM);
     for (const char* at = text; *at != '\0'; ++at) {
         if (*at == '@')
             writer.Add(name);
         else
             writer.Add(at, 1);
     }
+}
+
+std::size_t WriteNamed(const char* text, const char* name, char* out)
+{
+    Writer writer = Start(out, TEXT_ROOM);
+    AddNamed(writer, text, name);
     return writer.length;
 }
 
@@ -231,9 +239,13 @@ std::size_t WriteUsage(const char* name, char* out)
     return WriteNamed(USAGE, name, out);
 }
 
-std::size_t WriteHelp(const char* name, char* out)
+std::size_t WriteHelp(const char* name, const char* ownOptions, char* out)
 {
-    return WriteNamed(HELP, name, out);
+    Writer writer = Start(out, TEXT_ROOM);
+    AddNamed(writer, HELP, name);
+    AddNamed(writer, ownOptions, name);
+    AddNamed(writer, HELP_END, name);
+    return writer.length;
 }
 
 std::size_t WriteTryHelp(const char* name, char* out)

@@ -35,10 +35,12 @@ void ReadCall(int count, const char* const* arguments, Call& call);
 
 // The usage (its first line "Usage: NAME HOURS MINUTES SECONDS"), the help that follows it, and
 // the line that ends what a wrong call says, each with the program's name and LF line ends.
-// Each writes at most TEXT_ROOM bytes with a name of up to 32 bytes, and returns its length.
+// The help lists ownOptions, the lines of the options that only this program reads, after the
+// options of every batch. Each writes at most TEXT_ROOM bytes with a name of up to 32 bytes
+// (and, for the help, own options of up to 512), and returns its length.
 constexpr std::size_t TEXT_ROOM = 4096;
 std::size_t WriteUsage(const char* name, char* out);
-std::size_t WriteHelp(const char* name, char* out);
+std::size_t WriteHelp(const char* name, const char* ownOptions, char* out);
 std::size_t WriteTryHelp(const char* name, char* out);
 
 // What is said where a header row lacks a name of the choice (1 for its first), as a wrong call:

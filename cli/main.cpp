@@ -149,6 +149,9 @@ static int AnswerInput(const BatchOptions& options, unsigned threads)
 }
 
 static const char JOBS[] = "--jobs=";
+static const char JOBS_HELP[] =
+    "      --jobs=N       answer a file on standard input on N threads (by default, as many\n"
+    "                     as the processors it may run on); the output is one thread's\n";
 
 // The N of --jobs=N: a count of threads, 1 or more; 0 for anything else.
 static unsigned ThreadCount(const char* text)
@@ -191,7 +194,7 @@ int main(int argc, char** argv)
         char text[TEXT_ROOM];
         WriteUsage(PROGRAM_NAME, text);
         EmitText(text);
-        WriteHelp(PROGRAM_NAME, text);
+        WriteHelp(PROGRAM_NAME, JOBS_HELP, text);
         EmitText(text);
         Flush();
         return 0;

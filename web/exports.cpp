@@ -209,7 +209,7 @@ EXPORT("usage_text") std::int32_t UsageText()
 
 EXPORT("help_text") std::int32_t HelpText()
 {
-    return static_cast<std::int32_t>(WriteHelp(PROGRAM_NAME, Output));
+    return static_cast<std::int32_t>(WriteHelp(PROGRAM_NAME, "", Output));
 }
 
 EXPORT("try_help_text") std::int32_t TryHelpText()
