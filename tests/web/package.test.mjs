@@ -471,12 +471,15 @@ test("convertLines takes a table's options and gives zembrik-cli's answers, mess
     assert.throws(() => convertLines('', null), { name: 'TypeError', message: 'options must be an object, not null' });
 });
 
-test("the package's command: its help, usage and version are zembrik-cli's under its own name", () => {
+// zembrik-cli's help lists one option of its own, --jobs=N, which the package's command lacks.
+const withoutJobs = (help) => help.replace(/ {6}--jobs=N [^\n]*\n(?: {21}[^\n]*\n)*/, '');
+
+test("the package's command: its help, usage and version are zembrik-cli's under its own name, without --jobs", () => {
     for (const args of [['--help'], ['-h'], ['--version'], ['1'], ['1', '0'], ['1', '0', '0', '0']]) {
         const expected = native(Buffer.alloc(0), args);
         const got = spawnSync(process.execPath, [BIN, ...args], { input: '' });
         assert.equal(got.status, expected.status, args.join(' '));
-        assert.equal(got.stdout.toString('latin1'), expected.stdout.toString('latin1').replaceAll('zembrik-cli', 'zembrik'), args.join(' '));
+        assert.equal(got.stdout.toString('latin1'), withoutJobs(expected.stdout.toString('latin1')).replaceAll('zembrik-cli', 'zembrik'), args.join(' '));
         assert.equal(got.stderr.toString('latin1'), expected.stderr.toString('latin1').replaceAll('zembrik-cli', 'zembrik'), args.join(' '));
     }
 });
