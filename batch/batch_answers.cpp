@@ -97,6 +97,8 @@ bool WritePending(BatchAnswers& answers, AnswerRoom& room)
     }
     if (answers.pendingFrom != answers.pendingTo || room.outputSize - room.outputLength < answers.tailLength)
         return false;
+    if (room.marks && answers.tailLength != 0)
+        room.marks[room.markCount++] = {room.outputLength, RowMark::Tail, static_cast<std::uint8_t>(answers.tailLength)};
     std::memcpy(room.output + room.outputLength, answers.tail, answers.tailLength);
     room.outputLength += answers.tailLength;
     answers.tailLength = 0;
@@ -220,6 +222,14 @@ void StartAnswers(BatchAnswers& answers, const BatchOptions& options, const char
     answers.heldReleased = false;
 }
 
+void StartAnswersAfterRow(BatchAnswers& answers, const BatchAnswers& table, std::uint64_t lineNumber)
+{
+    StartAnswers(answers, table.options, table.lineEnd, true);
+    StartTableAfterRow(answers.splitter, table.splitter, lineNumber);
+    answers.lines = table.lines;
+    answers.headerAnswered = true;
+}
+
 void GiveAnswers(BatchAnswers& answers, const char* block, std::size_t length)
 {
     GiveInput(answers.splitter, block, length);
@@ -290,8 +300,10 @@ BatchStep AnswerLines(BatchAnswers& answers, AnswerRoom& room)
         if (append && !WritePending(answers, room))
             return BatchStep::Drain;
         if (room.outputSize - room.outputLength < LINE_ANSWER_ROOM + 2 ||
-            room.messagesSize - room.messagesLength < LINE_MESSAGE_ROOM + 1)
+            room.messagesSize - room.messagesLength < LINE_MESSAGE_ROOM + 1 ||
+            (room.marks && room.markSize - room.markCount < 3))
             return BatchStep::Drain;
+        const std::size_t rowAt = room.outputLength;
         LineFields line;
         if (!NextRow(splitter, line)) {
             if (!append || answers.blockDone)
@@ -314,6 +326,7 @@ BatchStep AnswerLines(BatchAnswers& answers, AnswerRoom& room)
         std::size_t length;
         AnswerKind kind;
         bool inPlace = false;
+        std::size_t tailAt = 0;
         if (!answers.headerAnswered) {
             answers.headerAnswered = true;
             if (splitter.missingName != 0)
@@ -322,6 +335,7 @@ BatchStep AnswerLines(BatchAnswers& answers, AnswerRoom& room)
             length = sizeof HEADER_ANSWER - 1;
             std::memcpy(answer, HEADER_ANSWER, length);
         } else if (append && AppendsInPlace(answers, room)) {
+            tailAt = rowAt + static_cast<std::size_t>(splitter.next - answers.written) - splitter.lineEnd;
             kind = AppendInPlace(answers, room, line);
             inPlace = true;
         } else {
@@ -338,6 +352,13 @@ BatchStep AnswerLines(BatchAnswers& answers, AnswerRoom& room)
             // Both bytes are stored whatever the line end's length: one store, and room for both.
             std::memcpy(room.output + room.outputLength + length, answers.lineEnd, 2);
             room.outputLength += length + answers.lineEndLength;
+        }
+        if (room.marks) {
+            room.marks[room.markCount++] = {rowAt, RowMark::Row, 0};
+            if (kind == AnswerKind::Invalid)
+                room.marks[room.markCount++] = {rowAt, RowMark::Message, 0};
+            if (inPlace && room.outputLength != tailAt)
+                room.marks[room.markCount++] = {tailAt, RowMark::Tail, static_cast<std::uint8_t>(room.outputLength - tailAt)};
         }
         CountFailure(answers, room, line, kind);
     }

@@ -23,8 +23,22 @@ struct LineAnswer {
 // the caller's to know.
 LineAnswer AnswerLine(const LineFields& line, char* out);
 
+// Where a table's rows fall in the output, for a program that answers a piece of its input on its
+// own and writes the answers where it would have written them reading all of it: where the room
+// was looked at before a row (the row's first byte in this block), that row's message, and with
+// --append where the separator, the answer and the line end that follow the row's bytes begin
+// (written only whole).
+enum class RowMark : std::uint8_t { Row, Message, Tail };
+
+struct OutputMark {
+    std::size_t at;                         // in the output
+    RowMark kind;
+    std::uint8_t length;                    // of a Tail
+};
+
 // Where the answers and the messages go: what each buffer holds so far, and its size. Each
 // message is a line ended by LF, without the program's name ("line 4: 2 fields, expected 3").
+// A table's rows are marked where marks is not null.
 struct AnswerRoom {
     char* output;
     std::size_t outputLength;
@@ -32,6 +46,9 @@ struct AnswerRoom {
     char* messages;
     std::size_t messagesLength;
     std::size_t messagesSize;
+    OutputMark* marks = nullptr;
+    std::size_t markCount = 0;
+    std::size_t markSize = 0;
 };
 
 // Why AnswerLines returned: every line that the input so far completes is answered; the buffers
@@ -71,6 +88,10 @@ struct BatchAnswers {
 // (the row's own with --append), "\n" or "\r\n"; afterLineEnd: the input goes on from a line end
 // of a larger one.
 void StartAnswers(BatchAnswers& answers, const BatchOptions& options, const char* lineEnd, bool afterLineEnd);
+
+// A table's batch that goes on from a row end of table, a batch whose first row has been answered:
+// the same options, line end, separator and fields, its rows numbered on after lineNumber lines.
+void StartAnswersAfterRow(BatchAnswers& answers, const BatchAnswers& table, std::uint64_t lineNumber);
 
 // The next block, which must stay in place until AnswerLines returns NeedInput.
 void GiveAnswers(BatchAnswers& answers, const char* block, std::size_t length);

@@ -810,6 +810,16 @@ void StartInputAfterLineEnd(LineSplitter& splitter)
     splitter.byteOrderMarkSeen = -1;
 }
 
+void StartTableAfterRow(LineSplitter& splitter, const LineSplitter& table, std::uint64_t lineNumber)
+{
+    StartInputAfterLineEnd(splitter);
+    splitter.lineNumber = lineNumber;
+    splitter.separator = table.separator;
+    splitter.header = table.header;
+    splitter.choice = table.choice;
+    ChooseRowFields(splitter);
+}
+
 void GiveInput(LineSplitter& splitter, const char* block, std::size_t length)
 {
     splitter.next = block;

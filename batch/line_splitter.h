@@ -129,6 +129,11 @@ void StartInput(LineSplitter& splitter);
 // row like any other.
 void StartTable(LineSplitter& splitter, const FieldChoice& choice, bool header);
 
+// A table's input that goes on from a row end of the table whose first row table has given out,
+// as a piece of a file cut at a row end is answered on its own: the same separator and fields,
+// the header's names now their numbers, and its rows numbered on after lineNumber lines.
+void StartTableAfterRow(LineSplitter& splitter, const LineSplitter& table, std::uint64_t lineNumber);
+
 // An input that goes on from one of a larger input's line ends, as a piece of a file cut at a
 // line end is answered on its own: its first bytes begin a line like any other, so no byte order
 // mark is looked for, a spreadsheet writing one only at the very start of a file.

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "batch/batch_answers.h"
 #include "batch/line_answers.h"
@@ -64,9 +65,14 @@ struct Slot {
     std::size_t answersLength, messageCount, readCount;
     char* answers;
     LineMessage* messages;
-    // A piece's reads that precede an answer: its block, then those past it, all before its
-    // last line's answer; reads before the same answer leave only the latest.
-    BlockRead reads[2];
+    // A table's piece: its messages as text (messageCount bytes) and the marks of its rows.
+    char* messageTexts;
+    OutputMark* marks;
+    std::size_t markCount, marksShown;
+    // A piece's reads that precede an answer: its block, then those past it; reads before the
+    // same answer leave only the latest. Lines take two; a table's row with --append, whose
+    // bytes come before its answer, may take a read of each block it spans.
+    BlockRead reads[4];
 };
 
 // Two slots for each thread: while the writer takes one piece, every thread has the next to do.
@@ -78,10 +84,16 @@ struct Worker {
     LineSplitter splitter;
 };
 
+// What a slot holds of a table's piece: its messages' text and a mark or three for each row.
+constexpr std::size_t MESSAGE_TEXT_ROOM = 1 << 14;
+constexpr std::size_t MARKS_ROOM = 1 << 13;
+
 // The room of every slot and thread, in memory that is touched only as it is used: a file of
 // typed lines fills a slot's answers to four fifths and none of its messages.
 char SlotAnswers[MOST_SLOTS][ANSWERS_ROOM];
 LineMessage SlotMessages[MOST_SLOTS][PIECE_MESSAGES];
+char SlotMessageTexts[MOST_SLOTS][MESSAGE_TEXT_ROOM];
+OutputMark SlotMarks[MOST_SLOTS][MARKS_ROOM];
 char WorkerBlocks[MOST_THREADS][INPUT_BLOCK + 1];
 
 InputFile File;
@@ -114,6 +126,7 @@ void Show(Slot& slot, bool full)
     slot.answersShown = slot.answersLength;
     slot.messagesShown = slot.messageCount;
     slot.readsShown = slot.readCount;
+    slot.marksShown = slot.markCount;
     slot.full = full;
     pthread_cond_signal(&WriterWakes);
     if (full) {
@@ -121,6 +134,7 @@ void Show(Slot& slot, bool full)
         slot.answersLength = 0;
         slot.messageCount = 0;
         slot.readCount = 0;
+        slot.markCount = 0;
     }
     pthread_mutex_unlock(&Lock);
 }
@@ -232,9 +246,262 @@ ReadFault AnswerPiece(Worker& worker, Slot& slot, std::uint64_t piece, int& erro
     }
 }
 
+
+// A table's piece. The main thread has answered the table's first row; each piece begins at the
+// first row that begins in its block, which it finds by the quotes before it: a line end is a
+// row's end where the quotes from the second row to it are even. A quote that begins no field
+// (5" screen) is kept as a byte and breaks that count, so each piece's start is checked against
+// where the rows of the piece before really ended, and a piece that began elsewhere is answered
+// again from there before anything of it is written.
+const BatchAnswers* Table;
+std::uint64_t TableFrom;                    // where its second row begins
+std::uint64_t FirstPiece;                   // the block that TableFrom is in
+// The pieces count their quotes and line feeds in turn: whether those before the next piece's
+// block are odd, and how many line feeds are.
+std::uint64_t CountedPiece;
+bool QuotesOdd;
+std::uint64_t LineFeedsBefore;
+// The pieces end in turn: where the last to end ends, and the lines before it.
+std::uint64_t EndedPiece;
+std::uint64_t EndAt;
+std::uint64_t EndLines;
+pthread_cond_t CountsWake = PTHREAD_COND_INITIALIZER, EndsWake = PTHREAD_COND_INITIALIZER;
+
+struct TableWorker {
+    char* block;
+    char tail[TAIL_READ];
+    BatchAnswers answers;
+    AnswerRoom room;
+    std::size_t tailMarks;                  // the room's first mark since the tail's first read
+};
+
+// Where a piece's rows begin, and whether that is known to be right.
+struct RowsStart {
+    std::uint64_t at;
+    std::uint64_t lines;                    // before it
+    bool checked;
+};
+
+// What the room holds goes to the writer, as Show does.
+void ShowRoom(TableWorker& worker, Slot& slot, bool full)
+{
+    slot.answersLength = worker.room.outputLength;
+    slot.messageCount = worker.room.messagesLength;
+    slot.markCount = worker.room.markCount;
+    if (!full)
+        return;
+    Show(slot, true);
+    worker.room.outputLength = 0;
+    worker.room.messagesLength = 0;
+    worker.room.markCount = 0;
+    worker.tailMarks = 0;
+}
+
+void Reset(TableWorker& worker, Slot& slot)
+{
+    slot.readCount = 0;
+    worker.room.outputLength = 0;
+    worker.room.messagesLength = 0;
+    worker.room.markCount = 0;
+}
+
+void NoteTableRead(TableWorker& worker, Slot& slot, std::uint64_t block)
+{
+    if (slot.readCount == std::size(slot.reads) && slot.reads[slot.readCount - 1].at != worker.room.outputLength)
+        ShowRoom(worker, slot, true);
+    slot.answersLength = worker.room.outputLength;
+    NoteRead(slot, block);
+}
+
+// Waits for the piece before to end: true where it ends at start; else start is set there.
+bool Check(RowsStart& start, std::uint64_t piece)
+{
+    if (start.checked)
+        return true;
+    pthread_mutex_lock(&Lock);
+    WaitFor(EndsWake, [&] { return EndedPiece == piece || Stopping; });
+    bool right = Stopping || (EndAt == start.at && EndLines == start.lines);
+    start = {EndAt, EndLines, true};
+    pthread_mutex_unlock(&Lock);
+    return right;
+}
+
+void End(std::uint64_t piece, std::uint64_t at, std::uint64_t lines)
+{
+    pthread_mutex_lock(&Lock);
+    EndedPiece = piece + 1;
+    EndAt = at;
+    EndLines = lines;
+    pthread_cond_broadcast(&EndsWake);
+    pthread_mutex_unlock(&Lock);
+}
+
+// Answers what has been given; false where the piece's start turned out wrong before the room
+// had to be shown.
+bool AnswerGiven(TableWorker& worker, Slot& slot, RowsStart& start, std::uint64_t piece)
+{
+    // The first row was the table's header: no other can lack a name.
+    while (AnswerLines(worker.answers, worker.room) != BatchStep::NeedInput) {
+        if (!Check(start, piece))
+            return false;
+        ShowRoom(worker, slot, true);
+    }
+    return true;
+}
+
+// The row that ends in the tail began in an earlier block: one thread looks at its room before it
+// where it has just read the block the row ends in and written its buffers, not where the piece
+// gave the row's last line.
+void DropTailRowLooks(TableWorker& worker)
+{
+    std::size_t kept = worker.tailMarks;
+    for (std::size_t i = worker.tailMarks; i < worker.room.markCount; ++i) {
+        if (worker.room.marks[i].kind != RowMark::Row)
+            worker.room.marks[kept++] = worker.room.marks[i];
+    }
+    worker.room.markCount = kept;
+}
+
+// The rows from start.at on, given bytes the block's, from its start's byte to end. None with
+// the piece answered and its end published; Error or Shrank with what it could answer; or,
+// with again, nothing, where the start was wrong and start is now the right one.
+ReadFault AnswerRows(TableWorker& worker, Slot& slot, std::uint64_t piece, RowsStart& start, const char* bytes,
+                     std::uint64_t bytesAt, std::uint64_t end, bool shrank, int& error, bool& again)
+{
+    again = false;
+    if (start.at >= end && !Check(start, piece)) {
+        again = true;
+        return ReadFault::None;
+    }
+    if (start.at >= end) {
+        // No row begins in the block: the last row of the piece before runs on past it.
+        if (shrank)
+            return ReadFault::Shrank;
+        End(piece, start.at, start.lines);
+        return ReadFault::None;
+    }
+    BatchAnswers& answers = worker.answers;
+    StartAnswersAfterRow(answers, *Table, start.lines);
+    NoteTableRead(worker, slot, piece);
+    GiveAnswers(answers, bytes + (start.at - bytesAt), static_cast<std::size_t>(end - start.at));
+    if (!AnswerGiven(worker, slot, start, piece) || !Check(start, piece)) {
+        again = true;
+        return ReadFault::None;
+    }
+    if (shrank)
+        return ReadFault::Shrank;
+    std::uint64_t to = std::min(File.offset + (piece + 1) * INPUT_BLOCK, File.size);
+    if (!InLine(answers.splitter) && to != File.size) {
+        End(piece, to, answers.splitter.lineNumber);
+        return ReadFault::None;
+    }
+    // The last row runs on past the block: its bytes are given line by line until a line end
+    // ends it, and no more.
+    worker.tailMarks = worker.room.markCount;
+    for (std::uint64_t at = to;;) {
+        auto want = static_cast<std::size_t>(std::min<std::uint64_t>(TAIL_READ, File.size - at));
+        if (want == 0) {
+            NoteTableRead(worker, slot, FILE_END);
+            EndAnswers(answers);
+            AnswerGiven(worker, slot, start, piece);
+            DropTailRowLooks(worker);
+            End(piece, at, answers.splitter.lineNumber);
+            return ReadFault::None;
+        }
+        long got = ReadFully(worker.tail, want, at, error);
+        if (got < 0)
+            return ReadFault::Error;
+        if ((at - File.offset) % INPUT_BLOCK == 0)
+            NoteTableRead(worker, slot, BlockAt(at));
+        const char* tailEnd = worker.tail + got;
+        for (const char* next = worker.tail; next != tailEnd;) {
+            const char* lineFeed = static_cast<const char*>(std::memchr(next, '\n', static_cast<std::size_t>(tailEnd - next)));
+            const char* lineEnd = lineFeed ? lineFeed + 1 : tailEnd;
+            GiveAnswers(answers, next, static_cast<std::size_t>(lineEnd - next));
+            AnswerGiven(worker, slot, start, piece);
+            next = lineEnd;
+            if (lineFeed && !InLine(answers.splitter)) {
+                DropTailRowLooks(worker);
+                End(piece, at + static_cast<std::uint64_t>(next - worker.tail), answers.splitter.lineNumber);
+                return ReadFault::None;
+            }
+        }
+        if (static_cast<std::size_t>(got) < want)
+            return ReadFault::Shrank;
+        at += want;
+    }
+}
+
+// A table's piece: its block read and counted, its start found, and its rows answered.
+ReadFault AnswerPiece(TableWorker& worker, Slot& slot, std::uint64_t piece, int& error)
+{
+    worker.room = {slot.answers, 0, ANSWERS_ROOM, slot.messageTexts, 0, MESSAGE_TEXT_ROOM, slot.marks, 0, MARKS_ROOM};
+    std::uint64_t from = File.offset + piece * INPUT_BLOCK;
+    std::uint64_t to = std::min(from + INPUT_BLOCK, File.size);
+    // The byte before the block tells whether a row begins at its first byte.
+    std::uint64_t readFrom = piece == FirstPiece ? TableFrom : from - 1;
+    auto wanted = static_cast<std::size_t>(to - readFrom);
+    long got = ReadFully(worker.block, wanted, readFrom, error);
+    if (got < 0)
+        return ReadFault::Error;
+    const char* bytes = worker.block;
+    const char* end = bytes + got;
+    const char* counted = piece == FirstPiece ? bytes : bytes + std::min<long>(got, 1);
+    bool odd = std::count(counted, end, '"') % 2 != 0;
+    auto lineFeeds = static_cast<std::uint64_t>(std::count(counted, end, '\n'));
+    pthread_mutex_lock(&Lock);
+    WaitFor(CountsWake, [&] { return CountedPiece == piece || Stopping; });
+    bool quoted = QuotesOdd;
+    std::uint64_t lines = LineFeedsBefore;
+    QuotesOdd ^= odd;
+    LineFeedsBefore += lineFeeds;
+    ++CountedPiece;
+    pthread_cond_broadcast(&CountsWake);
+    pthread_mutex_unlock(&Lock);
+    RowsStart start = {TableFrom, lines, true};
+    if (piece != FirstPiece) {
+        // After the first line end from the byte before the block that no open quote holds; the
+        // rows of a table of spaces end at every line end.
+        bool quotes = Table->splitter.separator != TableSeparator::Spaces;
+        quoted ^= quotes && got > 0 && bytes[0] == '"';
+        const char* at = bytes;
+        for (; at != end && (*at != '\n' || quoted); ++at)
+            quoted ^= quotes && *at == '"';
+        if (at != end)
+            ++at;
+        start = {readFrom + static_cast<std::uint64_t>(at - bytes),
+                 lines + static_cast<std::uint64_t>(std::count(counted, std::max(at, counted), '\n')), false};
+        if (at == end)
+            start.at = std::max<std::uint64_t>(to, start.at);
+    }
+    for (;;) {
+        bool again;
+        ReadFault fault = AnswerRows(worker, slot, piece, start, bytes, readFrom, readFrom + static_cast<std::uint64_t>(got),
+                                     static_cast<std::size_t>(got) < wanted, error, again);
+        if (!again) {
+            ShowRoom(worker, slot, false);
+            slot.failed = start.at < readFrom + static_cast<std::uint64_t>(got) && AnyFailed(worker.answers);
+            return fault;
+        }
+        Reset(worker, slot);
+    }
+}
+
+// The lines a piece of lines holds; a table's pieces number their rows from the lines before them.
+std::uint64_t PieceLines(const Worker& worker)
+{
+    return worker.splitter.lineNumber;
+}
+
+std::uint64_t PieceLines(const TableWorker&)
+{
+    return 0;
+}
+
+template <typename PieceWorker>
 void* Work(void* block)
 {
-    Worker worker;
+    PieceWorker worker;
     worker.block = static_cast<char*>(block);
     for (;;) {
         pthread_mutex_lock(&Lock);
@@ -252,7 +519,7 @@ void* Work(void* block)
         ReadFault fault = AnswerPiece(worker, slot, piece, error);
         Show(slot, false);
         pthread_mutex_lock(&Lock);
-        slot.lines = worker.splitter.lineNumber;
+        slot.lines = PieceLines(worker);
         slot.fault = fault;
         slot.error = error;
         slot.done = true;
@@ -272,34 +539,46 @@ struct Writing {
 constexpr std::size_t LAST_ANSWER_START = OUTPUT_ROOM - (LINE_ANSWER_ROOM + 2);
 constexpr std::size_t LAST_MESSAGE_START = MESSAGES_ROOM - (LINE_MESSAGE_ROOM + 1);
 
-// The slot's answers from at to shown, with the reads and messages among them: copied to the
-// output buffer, which is written where one thread writes it.
-void WriteShown(Writing& writing, const Slot& slot, std::size_t& at, std::size_t& read, std::size_t& message,
-                std::size_t shown, std::size_t readsShown, std::size_t messagesShown)
+// How far the writer has taken a slot's shown answers, reads, messages and marks, and how far the
+// worker has shown them.
+struct SlotPlace {
+    std::size_t answers, reads, messages, marks;
+};
+
+// One thread writes what it holds before each block it reads.
+void TakeReads(Writing& writing, const Slot& slot, SlotPlace& taken, const SlotPlace& shown)
+{
+    for (; taken.reads < shown.reads && slot.reads[taken.reads].at == taken.answers; ++taken.reads) {
+        if (slot.reads[taken.reads].block > writing.lastBlock) {
+            Drain();
+            writing.lastBlock = slot.reads[taken.reads].block;
+        }
+    }
+}
+
+// The slot's answers from where they are taken to where they are shown, with the reads and
+// messages among them: copied to the output buffer, which is written where one thread writes it.
+void WriteShown(Writing& writing, const Slot& slot, SlotPlace& taken, const SlotPlace& shown)
 {
     const char* answers = slot.answers;
     for (;;) {
-        for (; read < readsShown && slot.reads[read].at == at; ++read) {
-            if (slot.reads[read].block > writing.lastBlock) {
-                Drain();
-                writing.lastBlock = slot.reads[read].block;
-            }
-        }
+        TakeReads(writing, slot, taken, shown);
+        std::size_t at = taken.answers;
         if (OutputLength > LAST_ANSWER_START || MessagesLength > LAST_MESSAGE_START)
             Drain();
-        for (; message < messagesShown && slot.messages[message].at == at; ++message) {
-            LineFields line = slot.messages[message].line;
+        for (; taken.messages < shown.messages && slot.messages[taken.messages].at == at; ++taken.messages) {
+            LineFields line = slot.messages[taken.messages].line;
             line.number += writing.linesBefore;
             MessagesLength += WriteLineMessage(line, Messages + MessagesLength);
             Messages[MessagesLength++] = '\n';
         }
-        if (at == shown)
+        if (at == shown.answers)
             return;
-        std::size_t stop = shown;
-        if (read < readsShown)
-            stop = std::min(stop, slot.reads[read].at);
-        if (message < messagesShown)
-            stop = std::min(stop, slot.messages[message].at);
+        std::size_t stop = shown.answers;
+        if (taken.reads < shown.reads)
+            stop = std::min(stop, slot.reads[taken.reads].at);
+        if (taken.messages < shown.messages)
+            stop = std::min(stop, slot.messages[taken.messages].at);
         // The answer that would begin past the buffer's last start: after the first line end at
         // or past it.
         std::size_t last = at + (LAST_ANSWER_START - OutputLength);
@@ -313,40 +592,78 @@ void WriteShown(Writing& writing, const Slot& slot, std::size_t& at, std::size_t
         }
         std::memcpy(Output + OutputLength, answers + at, stop - at);
         OutputLength += stop - at;
-        at = stop;
+        taken.answers = stop;
+    }
+}
+
+// A table's: one thread looks at its room before each row, writes a row's own bytes as far as
+// they fit, and the answer after them only whole.
+void WriteTableShown(Writing& writing, const Slot& slot, SlotPlace& taken, const SlotPlace& shown)
+{
+    for (;;) {
+        TakeReads(writing, slot, taken, shown);
+        for (; taken.marks < shown.marks && slot.marks[taken.marks].at == taken.answers; ++taken.marks) {
+            const OutputMark& mark = slot.marks[taken.marks];
+            if (mark.kind == RowMark::Row && (OutputLength > LAST_ANSWER_START || MessagesLength > LAST_MESSAGE_START))
+                Drain();
+            if (mark.kind == RowMark::Tail && OUTPUT_ROOM - OutputLength < mark.length)
+                Drain();
+            if (mark.kind == RowMark::Message) {
+                const char* text = slot.messageTexts + taken.messages;
+                auto length = static_cast<std::size_t>(
+                    static_cast<const char*>(std::memchr(text, '\n', shown.messages - taken.messages)) - text) + 1;
+                std::memcpy(Messages + MessagesLength, text, length);
+                MessagesLength += length;
+                taken.messages += length;
+            }
+        }
+        if (taken.answers == shown.answers)
+            return;
+        if (OutputLength == OUTPUT_ROOM)
+            Drain();
+        std::size_t stop = std::min(shown.answers, taken.answers + (OUTPUT_ROOM - OutputLength));
+        if (taken.reads < shown.reads)
+            stop = std::min(stop, slot.reads[taken.reads].at);
+        if (taken.marks < shown.marks)
+            stop = std::min(stop, slot.marks[taken.marks].at);
+        std::memcpy(Output + OutputLength, slot.answers + taken.answers, stop - taken.answers);
+        OutputLength += stop - taken.answers;
+        taken.answers = stop;
     }
 }
 
 // Writes the pieces in order; the status of one thread.
-int WritePieces()
+int WritePieces(std::uint64_t first)
 {
     Writing writing = {0, 0};
     int status = 0;
-    for (std::uint64_t piece = 0; piece < PieceCount; ++piece) {
+    for (std::uint64_t piece = first; piece < PieceCount; ++piece) {
         Slot& slot = SlotOf(piece);
-        std::size_t at = 0, read = 0, message = 0;
+        SlotPlace taken = {0, 0, 0, 0};
         for (;;) {
-            std::size_t shown, readsShown, messagesShown;
+            SlotPlace shown;
             pthread_mutex_lock(&Lock);
             WaitFor(WriterWakes, [&] {
-                return slot.piece == piece && (slot.answersShown > at || slot.readsShown > read ||
-                                               slot.messagesShown > message || slot.full || slot.done);
+                return slot.piece == piece && (slot.answersShown > taken.answers || slot.readsShown > taken.reads ||
+                                               slot.messagesShown > taken.messages || slot.marksShown > taken.marks ||
+                                               slot.full || slot.done);
             });
-            shown = slot.answersShown;
-            readsShown = slot.readsShown;
-            messagesShown = slot.messagesShown;
+            shown = {slot.answersShown, slot.readsShown, slot.messagesShown, slot.marksShown};
             bool full = slot.full, done = slot.done;
             pthread_mutex_unlock(&Lock);
-            WriteShown(writing, slot, at, read, message, shown, readsShown, messagesShown);
+            if (Table)
+                WriteTableShown(writing, slot, taken, shown);
+            else
+                WriteShown(writing, slot, taken, shown);
             if (done)
                 break;
             if (full) {
                 pthread_mutex_lock(&Lock);
-                slot.answersShown = slot.messagesShown = slot.readsShown = 0;
+                slot.answersShown = slot.messagesShown = slot.readsShown = slot.marksShown = 0;
                 slot.full = false;
                 pthread_cond_broadcast(&WorkersWake);
                 pthread_mutex_unlock(&Lock);
-                at = read = message = 0;
+                taken = {0, 0, 0, 0};
             }
         }
         status |= slot.failed;
@@ -359,8 +676,8 @@ int WritePieces()
         }
         pthread_mutex_lock(&Lock);
         slot.piece = piece + SlotCount;
-        slot.answersShown = slot.messagesShown = slot.readsShown = 0;
-        slot.answersLength = slot.messageCount = slot.readCount = 0;
+        slot.answersShown = slot.messagesShown = slot.readsShown = slot.marksShown = 0;
+        slot.answersLength = slot.messageCount = slot.readCount = slot.markCount = 0;
         slot.done = false;
         slot.failed = false;
         pthread_cond_broadcast(&WorkersWake);
@@ -370,33 +687,85 @@ int WritePieces()
     return status;
 }
 
+// Answers the file from the first piece on threads threads; -1 where none could be started.
+int AnswerPieces(std::uint64_t first, unsigned threads)
+{
+    NextPiece = first;
+    threads = static_cast<unsigned>(std::min<std::uint64_t>({threads, MOST_THREADS, PieceCount - first}));
+    SlotCount = 2 * std::size_t{threads};
+    for (std::size_t i = 0; i < SlotCount; ++i) {
+        Slot& slot = SlotOf(first + i);
+        slot.piece = first + i;
+        slot.answers = SlotAnswers[i];
+        slot.messages = SlotMessages[i];
+        slot.messageTexts = SlotMessageTexts[i];
+        slot.marks = SlotMarks[i];
+    }
+    // A thread that cannot be started leaves its share to the others.
+    pthread_t workers[MOST_THREADS];
+    unsigned started = 0;
+    for (unsigned i = 0; i < threads; ++i)
+        started += pthread_create(&workers[started], nullptr, Table ? Work<TableWorker> : Work<Worker>,
+                                  WorkerBlocks[started]) == 0;
+    if (started == 0)
+        return -1;
+    int status = WritePieces(first);
+    pthread_mutex_lock(&Lock);
+    Stopping = true;
+    pthread_cond_broadcast(&WorkersWake);
+    pthread_cond_broadcast(&CountsWake);
+    pthread_cond_broadcast(&EndsWake);
+    pthread_mutex_unlock(&Lock);
+    for (unsigned i = 0; i < started; ++i)
+        pthread_join(workers[i], nullptr);
+    SetInputOffset(File.size);
+    return status;
+}
+
 }   // namespace
 
 int AnswerFileInPieces(const InputFile& file, unsigned threads)
 {
     File = file;
     PieceCount = (file.size - file.offset + INPUT_BLOCK - 1) / INPUT_BLOCK;
-    threads = static_cast<unsigned>(std::min<std::uint64_t>({threads, MOST_THREADS, PieceCount}));
-    SlotCount = 2 * std::size_t{threads};
-    for (std::size_t i = 0; i < SlotCount; ++i) {
-        Slots[i].piece = i;
-        Slots[i].answers = SlotAnswers[i];
-        Slots[i].messages = SlotMessages[i];
-    }
-    // A thread that cannot be started leaves its share to the others.
-    pthread_t workers[MOST_THREADS];
-    unsigned started = 0;
-    for (unsigned i = 0; i < threads; ++i)
-        started += pthread_create(&workers[started], nullptr, Work, WorkerBlocks[started]) == 0;
-    if (started == 0)
+    return AnswerPieces(0, threads);
+}
+
+int AnswerTableInPieces(const InputFile& file, unsigned threads, BatchAnswers& answers)
+{
+    // The first row as one thread answers it, from the first block, given up to each line end in
+    // turn until one ends the row. A first row longer than the block, or that the room cannot
+    // take, or a header that lacks a name, is left to one thread, with nothing written.
+    char* block = WorkerBlocks[0];
+    auto length = static_cast<std::size_t>(std::min<std::uint64_t>(INPUT_BLOCK, file.size - file.offset));
+    int error = 0;
+    if (ReadFully(block, length, file.offset, error) != static_cast<long>(length))
         return -1;
-    int status = WritePieces();
-    pthread_mutex_lock(&Lock);
-    Stopping = true;
-    pthread_cond_broadcast(&WorkersWake);
-    pthread_mutex_unlock(&Lock);
-    for (unsigned i = 0; i < started; ++i)
-        pthread_join(workers[i], nullptr);
-    SetInputOffset(file.size);
-    return status;
+    AnswerRoom room = {Output, 0, OUTPUT_ROOM, Messages, 0, MESSAGES_ROOM};
+    const char* next = block;
+    while (answers.lines == 0) {
+        const char* lineFeed = static_cast<const char*>(std::memchr(next, '\n', static_cast<std::size_t>(block + length - next)));
+        if (!lineFeed)
+            return -1;
+        GiveAnswers(answers, next, static_cast<std::size_t>(lineFeed + 1 - next));
+        if (AnswerLines(answers, room) != BatchStep::NeedInput)
+            return -1;
+        next = lineFeed + 1;
+    }
+    File = file;
+    PieceCount = (file.size - file.offset + INPUT_BLOCK - 1) / INPUT_BLOCK;
+    Table = &answers;
+    TableFrom = file.offset + static_cast<std::uint64_t>(next - block);
+    FirstPiece = (TableFrom - file.offset) / INPUT_BLOCK;
+    CountedPiece = EndedPiece = FirstPiece;
+    LineFeedsBefore = answers.splitter.lineNumber;
+    OutputLength = room.outputLength;
+    MessagesLength = room.messagesLength;
+    int status = AnswerPieces(FirstPiece, threads);
+    if (status < 0) {
+        OutputLength = 0;
+        MessagesLength = 0;
+        return -1;
+    }
+    return status | AnyFailed(answers);
 }

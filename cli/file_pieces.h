@@ -1,6 +1,7 @@
 // A file on standard input answered in pieces on several threads, written as one thread writes it.
 #pragma once
 
+#include "batch/batch_answers.h"
 #include "cli/input_file.h"
 
 // Below this many bytes a file is answered on one thread: starting the others would cost more.
@@ -14,3 +15,8 @@ constexpr unsigned MOST_THREADS = 32;
 // those of one thread reading it block by block. -1, with nothing read, where no thread could be
 // started.
 int AnswerFileInPieces(const InputFile& file, unsigned threads);
+
+// The same for a table, answers started on its options: the main thread answers its first row,
+// and the threads the rows after it. -1, with nothing read or written, where the first row does
+// not end in the first block, or no thread could be started.
+int AnswerTableInPieces(const InputFile& file, unsigned threads, BatchAnswers& answers);

@@ -91,17 +91,19 @@ static long ReadInput()
 #endif
 }
 
-// Standard input to its end, block by block: one answer per line, in order. A large file of
-// lines on their own is answered on threads threads (0: one for each processor), with the same
-// output.
+// Standard input to its end, block by block: one answer per line, in order. A large file is
+// answered on threads threads (0: one for each processor), with the same output.
 static int AnswerInput(const BatchOptions& options, unsigned threads)
 {
     InputFile file;
     bool regular = StandardInputFile(file);
-    if (regular && !IsTable(options) && file.offset < file.size && file.size - file.offset >= PIECES_FROM) {
+    if (regular && file.offset < file.size && file.size - file.offset >= PIECES_FROM) {
         if (threads == 0)
             threads = AvailableProcessors();
-        int status = threads > 1 ? AnswerFileInPieces(file, threads) : -1;
+        StartAnswers(Answers, options, LINE_END, false);
+        int status = threads < 2            ? -1
+                     : IsTable(options) ? AnswerTableInPieces(file, threads, Answers)
+                                        : AnswerFileInPieces(file, threads);
         if (status >= 0)
             return status;
     }
