@@ -320,8 +320,10 @@ bool Check(RowsStart& start, std::uint64_t piece)
         return true;
     pthread_mutex_lock(&Lock);
     WaitFor(EndsWake, [&] { return EndedPiece == piece || Stopping; });
+    // Once the writer has stopped, what the piece does is not written.
     bool right = Stopping || (EndAt == start.at && EndLines == start.lines);
-    start = {EndAt, EndLines, true};
+    if (!Stopping)
+        start = {EndAt, EndLines, true};
     pthread_mutex_unlock(&Lock);
     return right;
 }
