@@ -108,17 +108,26 @@ bool Is(const char* argument, const char* option)
 }
 
 const char FIELDS_OPTION[] = "--fields=";
+const char JOBS_OPTION[] = "--jobs=";
+
+// Whether the bytes from from to to are digits alone, and the number they give: one too large
+// for any use stays too large.
+bool ReadNumber(const char* from, const char* to, std::uint64_t& number)
+{
+    number = 0;
+    for (const char* at = from; at != to; ++at) {
+        if (*at < '0' || *at > '9')
+            return false;
+        number = number > UINT64_MAX / 16 ? number : number * 10 + static_cast<std::uint64_t>(*at - '0');
+    }
+    return true;
+}
 
 // A field of the list: a number from 1 (digits alone) or a name.
 void ReadField(const char* from, const char* to, FieldChoice& fields, std::size_t i)
 {
-    std::uint64_t number = 0;
-    const char* at = from;
-    for (; at != to && *at >= '0' && *at <= '9'; ++at) {
-        // A number too large for any row stays too large.
-        number = number > UINT64_MAX / 16 ? number : number * 10 + static_cast<std::uint64_t>(*at - '0');
-    }
-    bool digits = at == to;
+    std::uint64_t number;
+    bool digits = ReadNumber(from, to, number);
     fields.number[i] = digits ? number : 0;
     fields.name[i] = digits ? nullptr : from;
     fields.nameLength[i] = digits ? 0 : static_cast<std::size_t>(to - from);
@@ -163,7 +172,7 @@ bool IsTable(const BatchOptions& options)
     return options.header || options.append || options.fields.count != 0;
 }
 
-void ReadCall(int count, const char* const* arguments, Call& call)
+void ReadCall(int count, const char* const* arguments, Call& call, OwnOptions own)
 {
     call = {};
     Writer said = Start(call.message, sizeof call.message);
@@ -197,6 +206,17 @@ void ReadCall(int count, const char* const* arguments, Call& call)
                 if (!wrong)
                     said.Add("--fields takes its list after '=': --fields=LIST");
                 wrong = true;
+                continue;
+            }
+            if (own == OwnOptions::Jobs && std::strncmp(argument, JOBS_OPTION, sizeof JOBS_OPTION - 1) == 0) {
+                const char* count = argument + sizeof JOBS_OPTION - 1;
+                std::uint64_t jobs;
+                if (!ReadNumber(count, count + std::strlen(count), jobs) || jobs == 0) {
+                    if (!wrong)
+                        said.Add(argument).Add(": expected a count of threads, 1 or more");
+                    wrong = true;
+                }
+                call.jobs = jobs;
                 continue;
             }
             if (std::strncmp(argument, FIELDS_OPTION, sizeof FIELDS_OPTION - 1) == 0) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "batch/line_splitter.h"
 
@@ -25,13 +26,17 @@ struct Call {
     const char* operands[3];                // for Operands
     int operandIndex[3];                    // the operands' places among the arguments
     BatchOptions options;                   // for Input; names point into the arguments
+    std::uint64_t jobs;                     // --jobs=N, 1 or more; 0 without it
     char message[CALL_MESSAGE_ROOM];        // for Wrong, NUL-terminated
 };
 
+// The options that only some programs read: --jobs=N, the threads of zembrik-cli.
+enum class OwnOptions : unsigned char { None, Jobs };
+
 // Reads the arguments after the program's name. The first of -h, --help and --version acts; --
 // makes every later argument an operand; any other argument that begins with - and is no
-// option is an operand, as a negative number is.
-void ReadCall(int count, const char* const* arguments, Call& call);
+// option is an operand, as a negative number is (so is --jobs=N for a program without it).
+void ReadCall(int count, const char* const* arguments, Call& call, OwnOptions own = OwnOptions::None);
 
 // The usage (its first line "Usage: NAME HOURS MINUTES SECONDS"), the help that follows it, and
 // the line that ends what a wrong call says, each with the program's name and LF line ends.

@@ -1,5 +1,6 @@
 // zembrik-cli: the millisecond totals of durations, given as three operands or as lines of
 // standard input, decided to the last millisecond as the window decides them.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -150,22 +151,9 @@ static int AnswerInput(const BatchOptions& options, unsigned threads)
     }
 }
 
-static const char JOBS[] = "--jobs=";
 static const char JOBS_HELP[] =
     "      --jobs=N       answer a file on standard input on N threads (by default, as many\n"
     "                     as the processors it may run on); the output is one thread's\n";
-
-// The N of --jobs=N: a count of threads, 1 or more; 0 for anything else.
-static unsigned ThreadCount(const char* text)
-{
-    unsigned count = 0;
-    for (; *text >= '0' && *text <= '9'; ++text) {
-        count = count * 10 + static_cast<unsigned>(*text - '0');
-        if (count > MOST_THREADS)
-            count = MOST_THREADS;   // more would take no more of them
-    }
-    return *text == '\0' ? count : 0;
-}
 
 int main(int argc, char** argv)
 {
@@ -174,23 +162,8 @@ int main(int argc, char** argv)
     _setmode(0, _O_BINARY);
     _setmode(1, _O_BINARY);
 #endif
-    // --jobs=N is the command line's own, taken out before the options that every batch reads
-    // (the package's command reads them too, and gives the same help).
-    int count = 0;
-    unsigned threads = 0;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        optionsEnded = optionsEnded || std::strcmp(argv[i], "--") == 0;
-        if (!optionsEnded && std::strncmp(argv[i], JOBS, sizeof JOBS - 1) == 0) {
-            threads = ThreadCount(argv[i] + sizeof JOBS - 1);
-            if (threads == 0)
-                return WrongCall({argv[i], ": expected a count of threads, 1 or more"});
-        } else {
-            argv[1 + count++] = argv[i];
-        }
-    }
     static Call call;
-    ReadCall(count, argv + 1, call);
+    ReadCall(argc - 1, argv + 1, call, OwnOptions::Jobs);
     switch (call.kind) {
     case CallKind::Help: {
         char text[TEXT_ROOM];
@@ -208,7 +181,8 @@ int main(int argc, char** argv)
     case CallKind::Wrong:
         return WrongCall({call.message});
     case CallKind::Input:
-        return AnswerInput(call.options, threads);
+        // More threads than the pieces' room would take no more of them.
+        return AnswerInput(call.options, static_cast<unsigned>(std::min<std::uint64_t>(call.jobs, MOST_THREADS)));
     case CallKind::Operands:
         break;
     }

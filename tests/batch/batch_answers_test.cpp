@@ -178,7 +178,40 @@ TEST_CASE("the calls")
         if (c.kind == CallKind::Wrong)
             CHECK(std::string(call->message) == c.message);
     }
+    // --jobs=N, for the program that reads it; for any other an operand.
+    struct JobsCase {
+        std::vector<const char*> arguments;
+        CallKind kind;
+        std::uint64_t jobs;
+        const char* message;
+    };
+    const JobsCase jobsCases[] = {
+        {{"--jobs=3", "--header"}, CallKind::Input, 3, ""},
+        {{"--jobs=3", "1", "0", "0.7"}, CallKind::Operands, 3, ""},
+        {{"--", "--jobs=3", "0", "0.7"}, CallKind::Operands, 0, ""},
+        {{"--jobs=0"}, CallKind::Wrong, 0, "--jobs=0: expected a count of threads, 1 or more"},
+        {{"--jobs="}, CallKind::Wrong, 0, "--jobs=: expected a count of threads, 1 or more"},
+        {{"--jobs=2x", "--fields=1,2"}, CallKind::Wrong, 0, "--jobs=2x: expected a count of threads, 1 or more"},
+        {{"--fields=1,2", "--jobs=-1"}, CallKind::Wrong, 0, "2 fields in --fields, expected 3 or 1"},
+    };
+    for (const JobsCase& c : jobsCases) {
+        auto call = std::make_unique<Call>();
+        ReadCall(static_cast<int>(c.arguments.size()), c.arguments.data(), *call, OwnOptions::Jobs);
+        INFO(std::string(c.arguments[0]));
+        CHECK(call->kind == c.kind);
+        CHECK(std::string(call->message) == c.message);
+        if (c.kind != CallKind::Wrong)
+            CHECK(call->jobs == c.jobs);
+    }
     auto call = std::make_unique<Call>();
+    const char* const others[] = {"--jobs=3"};
+    ReadCall(1, others, *call);
+    CHECK(call->kind == CallKind::Wrong);
+    CHECK(std::string(call->message) == "1 operand, expected 3 or none");
+    const char* const huge[] = {"--jobs=99999999999999999999999"};
+    ReadCall(1, huge, *call, OwnOptions::Jobs);
+    CHECK(call->kind == CallKind::Input);
+    CHECK(call->jobs > 1000);
     const char* const arguments[] = {"--header", "--fields=hours,2,\"s\"", "--"};
     ReadCall(3, arguments, *call);
     REQUIRE(call->kind == CallKind::Input);
