@@ -98,7 +98,8 @@ bool WritePending(BatchAnswers& answers, AnswerRoom& room)
     if (answers.pendingFrom != answers.pendingTo || room.outputSize - room.outputLength < answers.tailLength)
         return false;
     if (room.marks && answers.tailLength != 0)
-        room.marks[room.markCount++] = {room.outputLength, RowMark::Tail, static_cast<std::uint8_t>(answers.tailLength)};
+        room.marks[room.markCount++] = {static_cast<std::uint32_t>(room.outputLength), RowMark::Tail,
+                                        static_cast<std::uint8_t>(answers.tailLength)};
     std::memcpy(room.output + room.outputLength, answers.tail, answers.tailLength);
     room.outputLength += answers.tailLength;
     answers.tailLength = 0;
@@ -301,7 +302,7 @@ BatchStep AnswerLines(BatchAnswers& answers, AnswerRoom& room)
             return BatchStep::Drain;
         if (room.outputSize - room.outputLength < LINE_ANSWER_ROOM + 2 ||
             room.messagesSize - room.messagesLength < LINE_MESSAGE_ROOM + 1 ||
-            (room.marks && room.markSize - room.markCount < 3))
+            (room.marks && room.markSize - room.markCount < 2))
             return BatchStep::Drain;
         const std::size_t rowAt = room.outputLength;
         LineFields line;
@@ -354,11 +355,11 @@ BatchStep AnswerLines(BatchAnswers& answers, AnswerRoom& room)
             room.outputLength += length + answers.lineEndLength;
         }
         if (room.marks) {
-            room.marks[room.markCount++] = {rowAt, RowMark::Row, 0};
             if (kind == AnswerKind::Invalid)
-                room.marks[room.markCount++] = {rowAt, RowMark::Message, 0};
+                room.marks[room.markCount++] = {static_cast<std::uint32_t>(rowAt), RowMark::Message, 0};
             if (inPlace && room.outputLength != tailAt)
-                room.marks[room.markCount++] = {tailAt, RowMark::Tail, static_cast<std::uint8_t>(room.outputLength - tailAt)};
+                room.marks[room.markCount++] = {static_cast<std::uint32_t>(tailAt), RowMark::Tail,
+                                                static_cast<std::uint8_t>(room.outputLength - tailAt)};
         }
         CountFailure(answers, room, line, kind);
     }

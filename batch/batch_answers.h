@@ -24,14 +24,14 @@ struct LineAnswer {
 LineAnswer AnswerLine(const LineFields& line, char* out);
 
 // Where a table's rows fall in the output, for a program that answers a piece of its input on its
-// own and writes the answers where it would have written them reading all of it: where the room
-// was looked at before a row (the row's first byte in this block), that row's message, and with
-// --append where the separator, the answer and the line end that follow the row's bytes begin
-// (written only whole).
-enum class RowMark : std::uint8_t { Row, Message, Tail };
+// own and writes the answers where it would have written them reading all of it: a row's message,
+// where the room was looked at before the row (its first byte in this block), and with --append
+// what follows each row's bytes, its separator, answer and line end, which is written only whole
+// (the room is looked at again after it). Without --append each answer ends at its line end.
+enum class RowMark : std::uint8_t { Message, Tail };
 
 struct OutputMark {
-    std::size_t at;                         // in the output
+    std::uint32_t at;                       // in the output, a room of less than 4 GiB
     RowMark kind;
     std::uint8_t length;                    // of a Tail
 };

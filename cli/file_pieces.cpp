@@ -7,7 +7,8 @@
 // thread writes its buffers, the answers and then the messages, before each read and where
 // either is too full for the next line: the pieces note where each read began and where each
 // message falls among their answers, so that the writes and the messages come in the same order
-// and the same sizes as one thread's.
+// and the same sizes as one thread's. A table's pieces hold its rows instead, cut at row ends,
+// and mark where one thread looks at its room.
 #include "cli/file_pieces.h"
 
 #include <pthread.h>
@@ -29,7 +30,7 @@ namespace {
 constexpr std::size_t TAIL_READ = 1 << 12;
 
 // What a slot holds of its piece's answers before the writer must take them.
-constexpr std::size_t ANSWERS_ROOM = 1 << 18;
+constexpr std::size_t ANSWERS_ROOM = 1 << 19;
 constexpr std::size_t PIECE_MESSAGES = 1 << 12;
 
 // A block read on no line yet answered: the writer writes what its buffer holds, as one thread
@@ -84,9 +85,10 @@ struct Worker {
     LineSplitter splitter;
 };
 
-// What a slot holds of a table's piece: its messages' text and a mark or three for each row.
+// What a slot holds of a table's piece: its messages' text and their marks, and with --append a
+// mark for each row.
 constexpr std::size_t MESSAGE_TEXT_ROOM = 1 << 14;
-constexpr std::size_t MARKS_ROOM = 1 << 13;
+constexpr std::size_t MARKS_ROOM = 1 << 15;
 
 // The room of every slot and thread, in memory that is touched only as it is used: a file of
 // typed lines fills a slot's answers to four fifths and none of its messages.
@@ -272,7 +274,6 @@ struct TableWorker {
     char tail[TAIL_READ];
     BatchAnswers answers;
     AnswerRoom room;
-    std::size_t tailMarks;                  // the room's first mark since the tail's first read
 };
 
 // Where a piece's rows begin, and whether that is known to be right.
@@ -294,7 +295,6 @@ void ShowRoom(TableWorker& worker, Slot& slot, bool full)
     worker.room.outputLength = 0;
     worker.room.messagesLength = 0;
     worker.room.markCount = 0;
-    worker.tailMarks = 0;
 }
 
 void Reset(TableWorker& worker, Slot& slot)
@@ -351,19 +351,6 @@ bool AnswerGiven(TableWorker& worker, Slot& slot, RowsStart& start, std::uint64_
     return true;
 }
 
-// The row that ends in the tail began in an earlier block: one thread looks at its room before it
-// where it has just read the block the row ends in and written its buffers, not where the piece
-// gave the row's last line.
-void DropTailRowLooks(TableWorker& worker)
-{
-    std::size_t kept = worker.tailMarks;
-    for (std::size_t i = worker.tailMarks; i < worker.room.markCount; ++i) {
-        if (worker.room.marks[i].kind != RowMark::Row)
-            worker.room.marks[kept++] = worker.room.marks[i];
-    }
-    worker.room.markCount = kept;
-}
-
 // The rows from start.at on, given bytes the block's, from its start's byte to end. None with
 // the piece answered and its end published; Error or Shrank with what it could answer; or,
 // with again, nothing, where the start was wrong and start is now the right one.
@@ -399,14 +386,12 @@ ReadFault AnswerRows(TableWorker& worker, Slot& slot, std::uint64_t piece, RowsS
     }
     // The last row runs on past the block: its bytes are given line by line until a line end
     // ends it, and no more.
-    worker.tailMarks = worker.room.markCount;
     for (std::uint64_t at = to;;) {
         auto want = static_cast<std::size_t>(std::min<std::uint64_t>(TAIL_READ, File.size - at));
         if (want == 0) {
             NoteTableRead(worker, slot, FILE_END);
             EndAnswers(answers);
             AnswerGiven(worker, slot, start, piece);
-            DropTailRowLooks(worker);
             End(piece, at, answers.splitter.lineNumber);
             return ReadFault::None;
         }
@@ -423,7 +408,6 @@ ReadFault AnswerRows(TableWorker& worker, Slot& slot, std::uint64_t piece, RowsS
             AnswerGiven(worker, slot, start, piece);
             next = lineEnd;
             if (lineFeed && !InLine(answers.splitter)) {
-                DropTailRowLooks(worker);
                 End(piece, at + static_cast<std::uint64_t>(next - worker.tail), answers.splitter.lineNumber);
                 return ReadFault::None;
             }
@@ -558,8 +542,36 @@ void TakeReads(Writing& writing, const Slot& slot, SlotPlace& taken, const SlotP
     }
 }
 
+// Where the next message falls among the slot's answers; SIZE_MAX for none shown.
+std::size_t NextMessageAt(const Slot& slot, const SlotPlace& taken, const SlotPlace& shown)
+{
+    if (Table)
+        return taken.marks < shown.marks ? slot.marks[taken.marks].at : SIZE_MAX;
+    return taken.messages < shown.messages ? slot.messages[taken.messages].at : SIZE_MAX;
+}
+
+// The next message, said where one thread says it: a line's numbered on from the lines before
+// its piece, a table's row's as its piece wrote it.
+void TakeMessage(const Writing& writing, const Slot& slot, SlotPlace& taken, const SlotPlace& shown)
+{
+    if (Table) {
+        const char* text = slot.messageTexts + taken.messages;
+        auto length = static_cast<std::size_t>(static_cast<const char*>(std::memchr(text, '\n', shown.messages - taken.messages)) - text) + 1;
+        std::memcpy(Messages + MessagesLength, text, length);
+        MessagesLength += length;
+        taken.messages += length;
+        ++taken.marks;
+        return;
+    }
+    LineFields line = slot.messages[taken.messages++].line;
+    line.number += writing.linesBefore;
+    MessagesLength += WriteLineMessage(line, Messages + MessagesLength);
+    Messages[MessagesLength++] = '\n';
+}
+
 // The slot's answers from where they are taken to where they are shown, with the reads and
 // messages among them: copied to the output buffer, which is written where one thread writes it.
+// Each answer ends at its line end.
 void WriteShown(Writing& writing, const Slot& slot, SlotPlace& taken, const SlotPlace& shown)
 {
     const char* answers = slot.answers;
@@ -568,19 +580,13 @@ void WriteShown(Writing& writing, const Slot& slot, SlotPlace& taken, const Slot
         std::size_t at = taken.answers;
         if (OutputLength > LAST_ANSWER_START || MessagesLength > LAST_MESSAGE_START)
             Drain();
-        for (; taken.messages < shown.messages && slot.messages[taken.messages].at == at; ++taken.messages) {
-            LineFields line = slot.messages[taken.messages].line;
-            line.number += writing.linesBefore;
-            MessagesLength += WriteLineMessage(line, Messages + MessagesLength);
-            Messages[MessagesLength++] = '\n';
-        }
+        while (NextMessageAt(slot, taken, shown) == at)
+            TakeMessage(writing, slot, taken, shown);
         if (at == shown.answers)
             return;
-        std::size_t stop = shown.answers;
+        std::size_t stop = std::min(shown.answers, NextMessageAt(slot, taken, shown));
         if (taken.reads < shown.reads)
             stop = std::min(stop, slot.reads[taken.reads].at);
-        if (taken.messages < shown.messages)
-            stop = std::min(stop, slot.messages[taken.messages].at);
         // The answer that would begin past the buffer's last start: after the first line end at
         // or past it.
         std::size_t last = at + (LAST_ANSWER_START - OutputLength);
@@ -598,26 +604,43 @@ void WriteShown(Writing& writing, const Slot& slot, SlotPlace& taken, const Slot
     }
 }
 
-// A table's: one thread looks at its room before each row, writes a row's own bytes as far as
-// they fit, and the answer after them only whole.
-void WriteTableShown(Writing& writing, const Slot& slot, SlotPlace& taken, const SlotPlace& shown)
+// A table's with --append: one thread writes a row's own bytes as far as they fit, what follows
+// them only whole, and looks at its room after each row.
+void WriteAppendedShown(Writing& writing, const Slot& slot, SlotPlace& taken, const SlotPlace& shown)
 {
     for (;;) {
         TakeReads(writing, slot, taken, shown);
-        for (; taken.marks < shown.marks && slot.marks[taken.marks].at == taken.answers; ++taken.marks) {
-            const OutputMark& mark = slot.marks[taken.marks];
-            if (mark.kind == RowMark::Row && (OutputLength > LAST_ANSWER_START || MessagesLength > LAST_MESSAGE_START))
+        const OutputMark* mark = taken.marks < shown.marks ? &slot.marks[taken.marks] : nullptr;
+        for (; mark && mark->at == taken.answers && mark->kind == RowMark::Message;
+             mark = taken.marks < shown.marks ? &slot.marks[taken.marks] : nullptr)
+            TakeMessage(writing, slot, taken, shown);
+        // Rows that end before the buffer's last start are copied whole: neither what follows a
+        // row's bytes nor the look after it drains.
+        std::size_t whole = taken.answers;
+        if (OutputLength <= LAST_ANSWER_START && MessagesLength <= LAST_MESSAGE_START) {
+            std::size_t before = taken.answers + (LAST_ANSWER_START - OutputLength);
+            if (taken.reads < shown.reads)
+                before = std::min<std::size_t>(before, slot.reads[taken.reads].at);
+            for (; mark && mark->kind == RowMark::Tail && mark->at + std::size_t{mark->length} <= before;
+                 mark = ++taken.marks < shown.marks ? &slot.marks[taken.marks] : nullptr)
+                whole = mark->at + std::size_t{mark->length};
+        }
+        if (whole != taken.answers) {
+            std::memcpy(Output + OutputLength, slot.answers + taken.answers, whole - taken.answers);
+            OutputLength += whole - taken.answers;
+            taken.answers = whole;
+            continue;
+        }
+        if (mark && mark->at == taken.answers) {
+            if (OUTPUT_ROOM - OutputLength < mark->length)
                 Drain();
-            if (mark.kind == RowMark::Tail && OUTPUT_ROOM - OutputLength < mark.length)
+            std::memcpy(Output + OutputLength, slot.answers + taken.answers, mark->length);
+            OutputLength += mark->length;
+            taken.answers += mark->length;
+            ++taken.marks;
+            if (OutputLength > LAST_ANSWER_START || MessagesLength > LAST_MESSAGE_START)
                 Drain();
-            if (mark.kind == RowMark::Message) {
-                const char* text = slot.messageTexts + taken.messages;
-                auto length = static_cast<std::size_t>(
-                    static_cast<const char*>(std::memchr(text, '\n', shown.messages - taken.messages)) - text) + 1;
-                std::memcpy(Messages + MessagesLength, text, length);
-                MessagesLength += length;
-                taken.messages += length;
-            }
+            continue;
         }
         if (taken.answers == shown.answers)
             return;
@@ -625,9 +648,9 @@ void WriteTableShown(Writing& writing, const Slot& slot, SlotPlace& taken, const
             Drain();
         std::size_t stop = std::min(shown.answers, taken.answers + (OUTPUT_ROOM - OutputLength));
         if (taken.reads < shown.reads)
-            stop = std::min(stop, slot.reads[taken.reads].at);
-        if (taken.marks < shown.marks)
-            stop = std::min(stop, slot.marks[taken.marks].at);
+            stop = std::min<std::size_t>(stop, slot.reads[taken.reads].at);
+        if (mark)
+            stop = std::min<std::size_t>(stop, mark->at);
         std::memcpy(Output + OutputLength, slot.answers + taken.answers, stop - taken.answers);
         OutputLength += stop - taken.answers;
         taken.answers = stop;
@@ -653,8 +676,8 @@ int WritePieces(std::uint64_t first)
             shown = {slot.answersShown, slot.readsShown, slot.messagesShown, slot.marksShown};
             bool full = slot.full, done = slot.done;
             pthread_mutex_unlock(&Lock);
-            if (Table)
-                WriteTableShown(writing, slot, taken, shown);
+            if (Table && Table->options.append)
+                WriteAppendedShown(writing, slot, taken, shown);
             else
                 WriteShown(writing, slot, taken, shown);
             if (done)
@@ -711,6 +734,9 @@ int AnswerPieces(std::uint64_t first, unsigned threads)
                                   WorkerBlocks[started]) == 0;
     if (started == 0)
         return -1;
+    // One thread looks at its room after a table's first row, answered by the main thread.
+    if (Table && (OutputLength > LAST_ANSWER_START || MessagesLength > LAST_MESSAGE_START))
+        Drain();
     int status = WritePieces(first);
     pthread_mutex_lock(&Lock);
     Stopping = true;
