@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "conversion/inlining.h"
+
 using zembrik::TotalMilliseconds;
 
 namespace {
@@ -109,7 +111,7 @@ static char* WriteWords(const char* text, char* out)
     return out + length;
 }
 
-std::size_t WriteLineMessage(const LineFields& line, char* out)
+ZEMBRIK_RARE std::size_t WriteLineMessage(const LineFields& line, char* out)
 {
     if (line.blank || line.count == 3)
         return 0;

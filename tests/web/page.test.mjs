@@ -847,7 +847,7 @@ describe(`the page in ${BROWSER}`, () => {
         await page.close();
     });
 
-    test('what each box was read as: a note tied to the box for full-width digits, a comma, trailing text, a fraction of minutes, a colon form', async () => {
+    test('what each box was read as: a note tied to the box for full-width digits, a comma, trailing text, a fraction of minutes, a colon form, bytes past the first 254', async () => {
         const { page, errors } = await open();
         const cases = [
             ['秒＝', '０．７', '全角の数字は読み取れないため、0 として計算しました。半角で「0.7」と入力してください。', '=0ミリ秒'],
@@ -855,6 +855,9 @@ describe(`the page in ${BROWSER}`, () => {
             ['秒＝', '0.7秒', '数値の後ろの「秒」は読まずに、0.7 として計算しました。', '=699ミリ秒'],
             ['分＝', '1.5', '時・分は整数だけを使うため、小数部を切り捨てて 1 として計算しました。', '=60000ミリ秒'],
             ['時＝', '1:00:00.7', '「時:分:秒」の形は 1 つの欄では読めないため、1 として計算しました。3 つの欄に分けるか、［まとめて換算］に入力してください。', '=3600000ミリ秒'],
+            // 254 bytes, all of them read; one more, past what a box holds.
+            ['秒＝', `0.7${' '.repeat(250)}x`, '数値の後ろの「x」は読まずに、0.7 として計算しました。', '=699ミリ秒'],
+            ['秒＝', `0.7${' '.repeat(251)}x`, '数値の後ろの「x」は読まずに、0.7 として計算しました。 読み取るのは先頭の 254 バイトまでです。それ以降は無視しました。', '=699ミリ秒'],
         ];
         for (const [name, text, note, line] of cases) {
             for (const other of ['時＝', '分＝', '秒＝'])

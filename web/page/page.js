@@ -21,8 +21,6 @@ const POOL_MOST = 4;
 const PIECE_LEAST = 1 << 20;
 const RANGE_LOW = -2147483648;
 const RANGE_HIGH = 2147483647;
-// The bytes of a box's text that the window reads.
-const BOX_BYTES = 254;
 
 const $ = id => document.getElementById(id);
 const BOXES = ['hours', 'minutes', 'seconds'];
@@ -137,8 +135,8 @@ function boxNote(k, text, step, whole) {
     const number = Number(step.number);
     if (k < 2 && whole !== null && Number.isFinite(number) && number !== whole && !COLON_FORM.test(text))
         notes.push(t('noteFraction', whole));
-    if (encoder.encode(text).length > BOX_BYTES)
-        notes.push(t('noteLong'));
+    if (encoder.encode(text).length > zembrik.boxTextLimit)
+        notes.push(t('noteLong', zembrik.boxTextLimit));
     return notes.join(' ');
 }
 
@@ -999,7 +997,14 @@ for (const [k, name] of BOXES.entries()) {
 }
 showLanguage();
 
-WebAssembly.compile(moduleBytes(MODULE_BASE64)).then(async module => {
+// The module's bytes, unpacked: where the browser has no DecompressionStream, it is as far from
+// running the module as one without WebAssembly.
+function unpackedModule() {
+    const unpacked = new Blob([moduleBytes(MODULE_GZIP_BASE64)]).stream().pipeThrough(new DecompressionStream('gzip'));
+    return new Response(unpacked).arrayBuffer();
+}
+
+Promise.resolve().then(unpackedModule).then(bytes => WebAssembly.compile(bytes)).then(async module => {
     const instance = await WebAssembly.instantiate(module, {});
     wasmModule = module;
     zembrik = bindZembrik(instance.exports);
