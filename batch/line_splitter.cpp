@@ -93,6 +93,14 @@ void MatchNames(FieldTracker& tracker)
             std::memcmp(tracker.text[1], choice.name[i], tracker.length) == 0)
             tracker.named[i] = tracker.count;
     }
+    // A field of spaces ends at its first space and again at the row's end: it is listed once.
+    FieldList* list = tracker.list;
+    std::size_t length = std::strlen(tracker.text[1]);
+    if (list && tracker.count == list->count + 1 && length < list->room - list->length) {
+        std::memcpy(list->out + list->length, tracker.text[1], length + 1);
+        list->length += length + 1;
+        list->count = tracker.count;
+    }
 }
 
 // The slot of a part of the first field: 3 for every part after the third.
@@ -772,6 +780,7 @@ void StartInput(LineSplitter& splitter)
         tracker->choice = nullptr;
         tracker->headerRow = false;
         tracker->colonField = 1;
+        tracker->list = nullptr;
     }
     splitter.rowLineFeeds = 0;
     splitter.lineEnd = 0;
@@ -909,4 +918,24 @@ bool NextRow(LineSplitter& splitter, LineFields& line)
 bool InLine(const LineSplitter& splitter)
 {
     return splitter.lineOpen || splitter.byteOrderMarkSeen > 0;
+}
+
+std::size_t FirstRowFields(LineSplitter& splitter, const char* input, std::size_t length, char* out, std::size_t room)
+{
+    // The row is read twice: first for its separator, then as a header row whose fields are
+    // listed by the tracker of that separator, the header's name of no length making it one.
+    LineFields line;
+    StartTable(splitter, FieldChoice{}, false);
+    GiveInput(splitter, input, length);
+    EndInput(splitter);
+    NextRow(splitter, line);
+    TableSeparator separator = splitter.separator;
+    const FieldChoice named = {1, {0, 0, 0}, {"", nullptr, nullptr}, {0, 0, 0}};
+    StartTable(splitter, named, true);
+    FieldList list = {out, room, 0, 0};
+    RowTracker(splitter, separator).list = &list;
+    GiveInput(splitter, input, length);
+    EndInput(splitter);
+    NextRow(splitter, line);
+    return list.length;
 }

@@ -49,6 +49,7 @@ std::size_t OutputLength;
 std::size_t MessagesLength;
 BatchAnswers Answers;
 bool TextsFailed;
+LineSplitter FirstRow;
 
 // The arguments of a call, NUL-terminated one after another, as the caller puts them; the last
 // call read, whose options a batch may take and whose field names point into Arguments.
@@ -324,6 +325,13 @@ void StartBuffers()
 }
 
 }  // namespace
+
+// The fields of a table's first row, from the bytes already copied to Input, written to Output
+// one after another, each ended by a NUL; returns the bytes written.
+EXPORT("first_row_fields") std::int32_t FirstRowFieldsOfInput(std::int32_t length)
+{
+    return static_cast<std::int32_t>(FirstRowFields(FirstRow, Input, static_cast<std::size_t>(length), Output, OUTPUT_ROOM));
+}
 
 // A new batch; withCall: with the options of the call read last (a table), else as lines.
 EXPORT("batch_start") void BatchStart(std::int32_t withCall)

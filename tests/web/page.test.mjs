@@ -234,6 +234,37 @@ function japaneseCounts({ lines, invalid, outOfRange }) {
     return `${lines.toLocaleString('ja')} 行${parts.length > 0 ? `（${parts.join('、')}）` : ''}`;
 }
 
+// A text put into 入力 as a paste puts it, and the page's answer to it awaited.
+async function paste(page, text, label = '入力') {
+    await (await box(page, label)).evaluate((area, value) => {
+        area.focus();
+        area.value = value;
+        area.dispatchEvent(new InputEvent('input', { inputType: 'insertFromPaste' }));
+    }, text);
+    await settled(page);
+}
+
+// The next frame, in which the page has answered a paste or a choice made before it.
+async function settled(page) {
+    await page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => resolve())));
+}
+
+// A list found by its label, as a person finds it, and an option chosen in it by its text.
+async function choose(page, label, text) {
+    const list = await page.$(`aria/${label}[role="combobox"]`);
+    assert.ok(list, `no list named ${label}`);
+    const value = await list.evaluate((element, wanted) => [...element.options].find(option => option.textContent === wanted)?.value, text);
+    assert.ok(value !== undefined, `${label} offers no ${text}: ${await offered(page, label)}`);
+    await list.select(value);
+    await settled(page);
+}
+
+async function offered(page, label) {
+    const list = await page.$(`aria/${label}[role="combobox"]`);
+    assert.ok(list, `no list named ${label}`);
+    return list.evaluate(element => [...element.options].map(option => option.textContent));
+}
+
 async function retype(element, text) {
     await element.click({ clickCount: 3 });
     await element.evaluate(input => input.select());
@@ -297,7 +328,7 @@ describe(`the page in ${BROWSER}`, () => {
         }
         const ids = reached.map(entry => entry.id);
         for (const id of ['language', 'hours', 'minutes', 'seconds', 'calculate', 'copy', 'milliseconds', 'lines', 'opt-header',
-            'opt-fields', 'opt-append', 'file'])
+            'opt-form', 'opt-append', 'file'])
             assert.ok(ids.includes(id), `Tab never reaches #${id}: ${ids.join(' ')}`);
         for (const entry of reached)
             assert.ok(entry.outline, `#${entry.id} shows no focus`);
@@ -322,6 +353,15 @@ describe(`the page in ${BROWSER}`, () => {
         assert.equal(await status(english.page), '=699 ms');
         await retype(await box(english.page, 'Hours'), '600');
         assert.equal(await status(english.page), '=out of range');
+        // The fields of a table in English, by the header's names and by number.
+        assert.deepEqual(await offered(english.page, 'Fields of the duration'), ['None (each line as it is)', 'Hours, minutes, seconds (3 fields)', 'One field as H:M:S']);
+        await paste(english.page, 'id,h:m:s\n', 'Lines');
+        await choose(english.page, 'Fields of the duration', 'One field as H:M:S');
+        assert.deepEqual(await offered(english.page, 'H:M:S field'), ['Field 1', 'Field 2']);
+        await (await english.page.$('aria/First row is a header[role="checkbox"]')).click();
+        assert.deepEqual(await offered(english.page, 'H:M:S field'), ['id (field 1)', 'h:m:s (field 2)']);
+        await (await button(english.page, '日本語')).click();
+        assert.deepEqual(await offered(english.page, '時:分:秒の列'), ['id（1 列目）', 'h:m:s（2 列目）']);
         await english.page.close();
 
         const linkedJapanese = await open(`${PAGE_URL}?lang=ja`, englishBrowser);
@@ -481,7 +521,7 @@ describe(`the page in ${BROWSER}`, () => {
         await page.close();
     });
 
-    test('a table pasted and chosen, its options chosen by their labels: 結果を保存 saves zembrik-cli\'s table byte for byte', async () => {
+    test('a table pasted and chosen, its fields chosen from its header by their labels: 結果を保存 saves zembrik-cli\'s table byte for byte', async () => {
         // A spreadsheet's export with a header, a byte order mark, CR LF and a name over two lines.
         const rows = ['\ufeffname,hours,minutes,seconds,note', 'Åsa,1,0,0.7,"first, fast"', '"two\r\nlines",0,1,0.7,x', 'Bob,2', '',
             'Eve,600,0,0,"a ""q"""'];
@@ -494,37 +534,66 @@ describe(`the page in ${BROWSER}`, () => {
         if (CHROMIUM)
             await browser.defaultBrowserContext().setDownloadBehavior({ policy: 'allow', downloadPath: DOWNLOADS });
         const { page, errors } = await open();
-        await (await page.$('aria/1 行目を見出しとして扱う[role="checkbox"]')).click();
-        await (await box(page, '時間の列')).type('hours,minutes,seconds');
+        const header = await page.$('aria/1 行目を見出しとして扱う[role="checkbox"]');
+        await header.click();
         await (await page.$('aria/元の表にミリ秒の列を追加する[role="checkbox"]')).click();
         // The text area takes CR LF as LF: the paste is the table with LF line ends.
         const pasted = table.replaceAll('\r\n', '\n');
-        const pastedExpected = native(Buffer.from(pasted, 'utf8'), args);
-        const lines = await box(page, '入力');
-        await lines.evaluate((area, value) => {
-            area.focus();
-            area.value = value;
-            area.dispatchEvent(new InputEvent('input', { inputType: 'insertFromPaste' }));
-        }, pasted);
-        await page.waitForFunction(() => document.querySelectorAll('#rows-body [role=row]').length > 0);
-        const saved = await saveAnswers(page, 'results.txt');
+        const pastedBytes = Buffer.from(pasted, 'utf8');
+        await paste(page, pasted);
+        // The header's names, unquoted as zembrik-cli matches them, offered once the form is chosen.
+        await choose(page, '時間の列', '時・分・秒の 3 列');
+        const names = ['name（1 列目）', 'hours（2 列目）', 'minutes（3 列目）', 'seconds（4 列目）', 'note（5 列目）'];
+        for (const label of ['時の列', '分の列', '秒の列'])
+            assert.deepEqual(await offered(page, label), names, label);
+        await choose(page, '時の列', 'hours（2 列目）');
+        await choose(page, '分の列', 'minutes（3 列目）');
+        await choose(page, '秒の列', 'seconds（4 列目）');
+        let saved = await saveAnswers(page, 'results.txt');
         rmSync(join(DOWNLOADS, 'results.txt'));
-        assert.ok(saved.equals(Buffer.from(pastedExpected.output, 'latin1')), 'the saved table differs from zembrik-cli\'s');
+        assert.ok(saved.equals(Buffer.from(native(pastedBytes, args).output, 'latin1')), 'the saved table differs from zembrik-cli\'s');
         assert.ok(saved.toString('utf8').startsWith('\ufeffname,hours,minutes,seconds,note,milliseconds\nÅsa,1,0,0.7,"first, fast",3600700\n'));
 
-        // A name that the header lacks: what zembrik-cli says, and nothing to save.
-        await retype(await box(page, '時間の列'), 'hours,minutes,secs');
-        await page.waitForFunction(() => document.querySelector('#counts').textContent === 'zembrik: no field "secs" in the header');
-        assert.ok(await page.$eval('#save-answers', element => element.disabled));
-        await retype(await box(page, '時間の列'), 'hours,minutes,seconds');
+        // Without a header the fields are numbers, as many as the first row has, each choice at its place.
+        await header.click();
+        assert.deepEqual(await offered(page, '時の列'), ['1 列目', '2 列目', '3 列目', '4 列目', '5 列目']);
+        saved = await saveAnswers(page, 'results.txt');
+        rmSync(join(DOWNLOADS, 'results.txt'));
+        assert.ok(saved.equals(Buffer.from(native(pastedBytes, ['--fields=2,3,4', '--append']).output, 'latin1')), 'by number');
 
-        // The same table as a file, its bytes as they are.
+        // A header whose names --fields could not carry: digits, a comma, a name twice. Each is
+        // chosen as the field it names, and the H:M:S form takes one field.
+        await header.click();
+        const awkward = '"h,m",5,seconds,seconds,duration\n0,1,2,3,1:00:00.7\n7,8,9,10,0:01:00.7\n1,2,3\n';
+        await paste(page, awkward);
+        await choose(page, '時の列', 'h,m（1 列目）');
+        await choose(page, '分の列', '5（2 列目）');
+        await choose(page, '秒の列', 'seconds（4 列目）');
+        saved = await saveAnswers(page, 'results.txt');
+        rmSync(join(DOWNLOADS, 'results.txt'));
+        assert.ok(saved.equals(Buffer.from(native(Buffer.from(awkward), ['--header', '--fields=1,2,4', '--append']).output, 'latin1')), 'awkward names');
+        await choose(page, '時間の列', '1 列に「時:分:秒」');
+        await choose(page, '時:分:秒の列', 'duration（5 列目）');
+        saved = await saveAnswers(page, 'results.txt');
+        rmSync(join(DOWNLOADS, 'results.txt'));
+        assert.ok(saved.equals(Buffer.from(native(Buffer.from(awkward), ['--header', '--fields=duration', '--append']).output, 'latin1')), 'H:M:S');
+
+        // The same table as a file, its bytes as they are: its first row's names are read from it,
+        // and a choice among them answers the file again.
+        await paste(page, '');
+        await choose(page, '時間の列', '時・分・秒の 3 列');
         const path = join(WORK_DIR, 'table.csv');
         writeFileSync(path, table);
         const chooser = await page.evaluateHandle(() =>
             [...document.querySelectorAll('label')].find(label => label.textContent.trim() === 'ファイルを選択')?.control);
         await chooser.uploadFile(path);
         await page.waitForSelector('body[data-file-done]', { timeout: 300000 });
+        assert.deepEqual(await offered(page, '秒の列'), names);
+        for (const [label, name] of [['時の列', 'hours（2 列目）'], ['分の列', 'minutes（3 列目）'], ['秒の列', 'seconds（4 列目）']]) {
+            await page.evaluate(() => delete document.body.dataset.fileDone);
+            await choose(page, label, name);
+            await page.waitForSelector('body[data-file-done]', { timeout: 300000 });
+        }
         assert.equal(await page.evaluate(() => document.body.dataset.filePieces), '1', 'a table, one Worker');
         const bytes = await saveAnswers(page, 'table-ms.txt');
         assert.ok(bytes.equals(Buffer.from(expected.output, 'latin1')), 'the saved file differs from zembrik-cli\'s table');

@@ -7,6 +7,8 @@ const SHOWN_LINES = 1000;
 const SHOWN_REASONS = 1000;
 // A line is shown up to this many characters.
 const SHOWN_LINE_LENGTH = 200;
+// The bytes of a table's beginning read for its first row's fields: the module's block.
+const FIRST_ROW_BYTES = 1 << 16;
 // Slices of a chosen file, each answered in one piece of a Worker's time while the next is read.
 const SLICE = 1 << 20;
 // A chosen file is answered by several Workers at once, each on a range of its bytes: as many as
@@ -36,6 +38,8 @@ let wasmModule = null;
 let moduleFailed = false;
 // A file chosen before the module is ready, answered once it is.
 let waitingFile = null;
+// The file that 結果 answers, answered again with other options; null for a paste.
+let lastFile = null;
 // What 結果 holds: null, or the batch of the paste or of the file, with what saving it gives.
 let batch = null;
 
@@ -74,6 +78,7 @@ function showLanguage() {
     for (const element of document.querySelectorAll('[data-label]'))
         element.setAttribute('aria-label', t(element.dataset.label));
     $('language').lang = language === 'ja' ? 'en' : 'ja';
+    offerFields(firstRow);
     showModuleState();
     calculate();
     showWayBack();
@@ -396,11 +401,43 @@ function laterReasons(output, messages) {
     return reasons.sort((a, b) => a[0] - b[0]).slice(0, SHOWN_REASONS);
 }
 
+// The choices of the duration's fields: hours, minutes and seconds, or the one H:M:S field.
+const FIELD_CHOICES = ['opt-hours', 'opt-minutes', 'opt-seconds', 'opt-clock'].map($);
+// The fields of the first row of what 結果 answers, as the module reads them.
+let firstRow = [];
+
+// A header's name chosen by itself where --fields can carry it to the field: not digits, which
+// would be a number, nor with a comma, which would part the list, nor bytes that are no UTF-8,
+// nor a name that an earlier field has, which would be that field's.
+function byName(names, k) {
+    const name = names[k];
+    return name !== '' && !/^[0-9]+$|[,\uFFFD]/.test(name) && names.indexOf(name) === k;
+}
+
+// The first row's fields as choices: by the header's names where it has one, else by number.
+// Each choice keeps its field where it still can, or its place.
+function offerFields(fields) {
+    firstRow = fields;
+    const header = $('opt-header').checked;
+    const options = fields.map((name, k) => new Option(header && name !== '' ? t('optFieldNamed', k + 1, shortened(name)) : t('optFieldN', k + 1),
+        header && byName(fields, k) ? name : String(k + 1)));
+    FIELD_CHOICES.forEach((choice, i) => {
+        const { value, selectedIndex } = choice;
+        choice.replaceChildren(...options.map(option => option.cloneNode(true)));
+        choice.value = value;
+        if (choice.selectedIndex < 0)
+            choice.selectedIndex = Math.min(selectedIndex < 0 ? i % 3 : selectedIndex, options.length - 1);
+    });
+    for (const box of document.querySelectorAll('[data-form]'))
+        box.hidden = box.dataset.form !== $('opt-form').value;
+}
+
 // The batch's options, as zembrik-cli's --header, --fields=LIST and --append: a table, or each
-// line as it is where none is chosen.
+// line as it is where no fields are chosen.
 function tableOptions() {
-    const fields = $('opt-fields').value.trim();
-    return { header: $('opt-header').checked, append: $('opt-append').checked, ...(fields ? { fields } : {}) };
+    const form = $('opt-form').value;
+    const fields = FIELD_CHOICES.slice(form === '1' ? 3 : 0, form === '3' ? 3 : form === '1' ? 4 : 0).map(choice => choice.value);
+    return { header: $('opt-header').checked, append: $('opt-append').checked, ...(fields.length > 0 && !fields.includes('') ? { fields } : {}) };
 }
 
 function isTable({ header, append, fields }) {
@@ -412,6 +449,7 @@ function answerPasted() {
     if (!zembrik)
         return;
     const text = lines.value;
+    offerFields(zembrik.firstRowFields(text.slice(0, FIRST_ROW_BYTES)));
     if (text === '') {
         batch = null;
         showBatch();
@@ -676,19 +714,36 @@ function answerFile(file) {
     showFileState(() => t('reading', file.name));
     progress.hidden = false;
     progress.value = 0;
-    const name = `${file.name.replace(/\.[^.]*$/, '')}-ms.txt`;
+    lastFile = file;
     batch = null;
     showBatch();
+    // The first row's fields are offered, and the file answered with what is chosen among them.
+    file.slice(0, FIRST_ROW_BYTES).arrayBuffer().then(bytes => {
+        if (currentJob !== job)
+            return;
+        offerFields(zembrik.firstRowFields(bytes));
+        answerRanges(file, job);
+    }, () => {
+        if (currentJob === job)
+            fileFailed(file);
+    });
+}
+
+function fileFailed(file) {
+    givePoolUp();
+    $('progress').hidden = true;
+    showFileState(() => t('fileFailed', file.name));
+}
+
+function answerRanges(file, job) {
+    const progress = $('progress');
+    const name = `${file.name.replace(/\.[^.]*$/, '')}-ms.txt`;
     const options = tableOptions();
     const table = isTable(options);
     const count = table ? 1 : Math.max(1, Math.min(pool.length, Math.floor(file.size / PIECE_LEAST)));
     const pieces = Array.from({ length: count }, () => ({ answered: 0, shown: '', shownCount: 0, done: null }));
     let left = count;
-    const failed = () => {
-        givePoolUp();
-        progress.hidden = true;
-        showFileState(() => t('fileFailed', file.name));
-    };
+    const failed = () => fileFailed(file);
     const finish = () => {
         currentJob = null;
         progress.hidden = true;
@@ -799,14 +854,18 @@ lines.addEventListener('input', () => {
         $('progress').hidden = true;
     }
     waitingFile = null;
+    lastFile = null;
     showFileState(() => t('dropHint'));
     askToAnswerPasted();
 });
-// Other options answer the pasted text again; a file chosen next takes them.
-for (const option of ['opt-header', 'opt-fields', 'opt-append'])
-    $(option).addEventListener(option === 'opt-fields' ? 'input' : 'change', () => {
+// Other options answer the pasted text or the file again.
+for (const option of [$('opt-header'), $('opt-form'), ...FIELD_CHOICES, $('opt-append')])
+    option.addEventListener('change', () => {
+        offerFields(firstRow);
         if (lines.value !== '')
             askToAnswerPasted();
+        else if (lastFile)
+            answerFile(lastFile);
     });
 $('copy-answers').addEventListener('click', async () => {
     const done = await copyText(batch.copy);
