@@ -115,7 +115,7 @@ static char* WriteWords(const char* text, char* out)
     return out + length;
 }
 
-std::size_t WriteLineMessage(const LineFields& line, char* out)
+ZEMBRIK_RARE std::size_t WriteLineMessage(const LineFields& line, char* out)
 {
     if (line.blank || line.count == 3)
         return 0;

@@ -11,6 +11,8 @@
 #include <bit>
 #include <cstring>
 
+#include "conversion/inlining.h"
+
 #if (defined(__SSE2__) || defined(_M_X64)) && !defined(ZEMBRIK_PORTABLE_BYTES)
 #define ZEMBRIK_SSE2_BYTES 1
 #include <emmintrin.h>
@@ -758,7 +760,7 @@ void SkipByteOrderMark(LineSplitter& splitter)
 
 }   // namespace
 
-void StartInput(LineSplitter& splitter)
+ZEMBRIK_RARE void StartInput(LineSplitter& splitter)
 {
     splitter.next = nullptr;
     splitter.end = nullptr;
@@ -792,7 +794,7 @@ void StartInput(LineSplitter& splitter)
     splitter.missingName = 0;
 }
 
-void StartTable(LineSplitter& splitter, const FieldChoice& choice, bool header)
+ZEMBRIK_RARE void StartTable(LineSplitter& splitter, const FieldChoice& choice, bool header)
 {
     StartInput(splitter);
     splitter.separator = TableSeparator::FirstRow;
@@ -815,7 +817,7 @@ void StartTable(LineSplitter& splitter, const FieldChoice& choice, bool header)
     }
 }
 
-void StartInputAfterLineEnd(LineSplitter& splitter)
+ZEMBRIK_RARE void StartInputAfterLineEnd(LineSplitter& splitter)
 {
     StartInput(splitter);
     splitter.byteOrderMarkSeen = -1;

@@ -134,13 +134,6 @@ function bindZembrik(core, decodeAscii) {
         return { header: (table & 1) !== 0, append: (table & 2) !== 0, ...(fields.length ? { fields } : {}) };
     }
 
-    // The usage, the help and the line that points to it, under the command's name.
-    const commandTexts = () => ({
-        usage: outputText(core.usage_text()),
-        help: outputText(core.help_text()),
-        tryHelp: outputText(core.try_help_text()),
-    });
-
     // An ArrayBuffer by its internal slot, which the byteLength getter checks: one from another
     // realm (a vm context, a frame) fails instanceof.
     const byteLengthOf = Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength').get;
@@ -369,8 +362,8 @@ function bindZembrik(core, decodeAscii) {
         };
     }
 
-    return { explain, textsFor, totalMilliseconds, totalOrNull, resultText, textToNumber, answerTexts, asBytes, startLines,
-        convertLinesAs, readCall, callOptions, commandTexts, startTable, firstRowFields };
+    return { boxTextLimit: core.box_text_limit(), explain, textsFor, totalMilliseconds, totalOrNull, resultText, textToNumber, answerTexts,
+        asBytes, startLines, convertLinesAs, readCall, callOptions, startTable, firstRowFields };
 }
 
 // The module's bytes from the base64 text that the page and the package carry it in.

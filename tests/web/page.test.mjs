@@ -228,6 +228,11 @@ async function shownAnswers(page) {
     return page.$$eval('#rows-body [role=row]', rows => rows.map(row => `${row.children[2].textContent}\n`).join(''));
 }
 
+// The rows shown, each as its line number, its text and its answer.
+async function shownRows(page) {
+    return page.$$eval('#rows-body [role=row]', rows => rows.map(row => [...row.children].slice(0, 3).map(cell => cell.textContent)));
+}
+
 // The counts as the page says them in Japanese and in English.
 function japaneseCounts({ lines, invalid, outOfRange }) {
     const parts = [invalid > 0 && `無効 ${invalid.toLocaleString('ja')} 行`, outOfRange > 0 && `範囲外 ${outOfRange.toLocaleString('ja')} 行`].filter(Boolean);
@@ -553,6 +558,16 @@ describe(`the page in ${BROWSER}`, () => {
         rmSync(join(DOWNLOADS, 'results.txt'));
         assert.ok(saved.equals(Buffer.from(native(pastedBytes, args).output, 'latin1')), 'the saved table differs from zembrik-cli\'s');
         assert.ok(saved.toString('utf8').startsWith('\ufeffname,hours,minutes,seconds,note,milliseconds\nÅsa,1,0,0.7,"first, fast",3600700\n'));
+        // The rows shown: a row over two lines is one, numbered by its first line, and each row
+        // after it has its own line's number, its answer the new column's.
+        const byRow = native(pastedBytes, ['--header', '--fields=hours,minutes,seconds']).output.split('\n');
+        const expectedRows = [];
+        for (let i = 0, line = 1; line + rows[i].split('\r\n').length - 1 <= 1000; line += rows[i++].split('\r\n').length)
+            expectedRows.push([line.toLocaleString('ja'), rows[i].replaceAll('\r\n', '\n'), byRow[i]]);
+        assert.deepEqual(expectedRows.slice(2, 4), [['3', '"two\nlines",0,1,0.7,x', '60699'], ['5', 'Bob,2', 'invalid']]);
+        assert.deepEqual(await shownRows(page), expectedRows);
+        assert.equal(await page.$eval('#rows-body [role=row]:nth-child(4)', row => row.children[3].textContent), 'field "minutes": missing (2 fields)');
+        assert.equal(await page.$eval('#shown-first', element => element.hidden), false);
 
         // Without a header the fields are numbers, as many as the first row has, each choice at its place.
         await header.click();
@@ -595,8 +610,37 @@ describe(`the page in ${BROWSER}`, () => {
             await page.waitForSelector('body[data-file-done]', { timeout: 300000 });
         }
         assert.equal(await page.evaluate(() => document.body.dataset.filePieces), '1', 'a table, one Worker');
+        // The file's text is read as UTF-8, which takes its byte order mark.
+        assert.deepEqual(await shownRows(page), [[expectedRows[0][0], expectedRows[0][1].slice(1), expectedRows[0][2]], ...expectedRows.slice(1)], 'the file\'s rows');
         const bytes = await saveAnswers(page, 'table-ms.txt');
         assert.ok(bytes.equals(Buffer.from(expected.output, 'latin1')), 'the saved file differs from zembrik-cli\'s table');
+        assert.deepEqual(errors, []);
+        await page.close();
+    });
+
+    test('a table\'s rows over line ends: one row each, numbered by its first line, as typed, with and without a column added', async () => {
+        const cases = [
+            ['a,b,c\n1,0,0.7\n2,"x\ny', [['1', 'a,b,c', 'milliseconds'], ['2', '1,0,0.7', '3600700'], ['3', '2,"x\ny', 'invalid']],
+                'a quote that never closes, in a last line without a line end'],
+            ['a,b,c\n"x\n\ny",0,1\n\n0,0,0.7\n', [['1', 'a,b,c', 'milliseconds'], ['2', '"x\n\ny",0,1', '1000'], ['5', '', ''], ['6', '0,0,0.7', '699']],
+                'a blank line inside a quote, a blank row after it'],
+            ['h\tm\ts\n0\t"1\n2"\t0.7\n1\t0\t0\n', [['1', 'h\tm\ts', 'milliseconds'], ['2', '0\t"1\n2"\t0.7', '60699'], ['4', '1\t0\t0', '3600000']],
+                'a table of tabs'],
+            ['h m s\n"1\n0 0\n', [['1', 'h m s', 'milliseconds'], ['2', '"1', 'invalid'], ['3', '0 0', 'invalid']],
+                'spaced columns, where a quote holds no line end'],
+        ];
+        const { page, errors } = await open();
+        await (await page.$('aria/1 行目を見出しとして扱う[role="checkbox"]')).click();
+        await choose(page, '時間の列', '時・分・秒の 3 列');
+        const append = await page.$('aria/元の表にミリ秒の列を追加する[role="checkbox"]');
+        for (const [text, expected, why] of cases) {
+            await paste(page, text);
+            assert.deepEqual(await shownRows(page), expected, why);
+            await append.click();
+            await settled(page);
+            assert.deepEqual(await shownRows(page), expected, `${why}, a column added`);
+            await append.click();
+        }
         assert.deepEqual(errors, []);
         await page.close();
     });
@@ -803,7 +847,7 @@ describe(`the page in ${BROWSER}`, () => {
         await page.close();
     });
 
-    test('what each box was read as: a note tied to the box for full-width digits, a comma, trailing text, a fraction of minutes, a colon form', async () => {
+    test('what each box was read as: a note tied to the box for full-width digits, a comma, trailing text, a fraction of minutes, a colon form, bytes past the first 254', async () => {
         const { page, errors } = await open();
         const cases = [
             ['秒＝', '０．７', '全角の数字は読み取れないため、0 として計算しました。半角で「0.7」と入力してください。', '=0ミリ秒'],
@@ -811,6 +855,9 @@ describe(`the page in ${BROWSER}`, () => {
             ['秒＝', '0.7秒', '数値の後ろの「秒」は読まずに、0.7 として計算しました。', '=699ミリ秒'],
             ['分＝', '1.5', '時・分は整数だけを使うため、小数部を切り捨てて 1 として計算しました。', '=60000ミリ秒'],
             ['時＝', '1:00:00.7', '「時:分:秒」の形は 1 つの欄では読めないため、1 として計算しました。3 つの欄に分けるか、［まとめて換算］に入力してください。', '=3600000ミリ秒'],
+            // 254 bytes, all of them read; one more, past what a box holds.
+            ['秒＝', `0.7${' '.repeat(250)}x`, '数値の後ろの「x」は読まずに、0.7 として計算しました。', '=699ミリ秒'],
+            ['秒＝', `0.7${' '.repeat(251)}x`, '数値の後ろの「x」は読まずに、0.7 として計算しました。 読み取るのは先頭の 254 バイトまでです。それ以降は無視しました。', '=699ミリ秒'],
         ];
         for (const [name, text, note, line] of cases) {
             for (const other of ['時＝', '分＝', '秒＝'])

@@ -21,8 +21,6 @@ const POOL_MOST = 4;
 const PIECE_LEAST = 1 << 20;
 const RANGE_LOW = -2147483648;
 const RANGE_HIGH = 2147483647;
-// The bytes of a box's text that the window reads.
-const BOX_BYTES = 254;
 
 const $ = id => document.getElementById(id);
 const BOXES = ['hours', 'minutes', 'seconds'];
@@ -137,8 +135,8 @@ function boxNote(k, text, step, whole) {
     const number = Number(step.number);
     if (k < 2 && whole !== null && Number.isFinite(number) && number !== whole && !COLON_FORM.test(text))
         notes.push(t('noteFraction', whole));
-    if (encoder.encode(text).length > BOX_BYTES)
-        notes.push(t('noteLong'));
+    if (encoder.encode(text).length > zembrik.boxTextLimit)
+        notes.push(t('noteLong', zembrik.boxTextLimit));
     return notes.join(' ');
 }
 
@@ -357,7 +355,7 @@ function showBatch() {
     $('copy-answers').disabled = !ready;
     $('save-answers').disabled = !ready;
     $('counts').textContent = ready ? t('counts', batch.lines, batch.invalid, batch.outOfRange) : '';
-    $('shown-first').hidden = !ready || batch.lines <= SHOWN_LINES;
+    $('shown-first').hidden = !ready || batch.lines <= batch.rows.length;
     if (!ready) {
         body.replaceChildren();
         $('reasons').hidden = true;
@@ -366,10 +364,9 @@ function showBatch() {
     // One string of markup for the thousand rows: made element by element they took longer.
     const number = new Intl.NumberFormat(language);
     const escaped = text => text.replaceAll('&', '&amp;').replaceAll('<', '&lt;').replaceAll('>', '&gt;');
-    body.innerHTML = batch.answers.map((answer, i) => {
+    body.innerHTML = batch.rows.map(({ line, text, answer }) => {
         const failed = answer === 'invalid' || answer === 'out-of-range';
-        const text = batch.texts[i] ?? '';
-        const cells = [number.format(i + 1), text, answer, failed ? reasonOf(batch.messages.get(i + 1), text) : ''];
+        const cells = [number.format(line), text, answer, failed ? reasonOf(batch.messages.get(line), text) : ''];
         return `<div role="row"${failed ? ' class="failed"' : ''}>${cells.map(cell => `<span role="cell">${escaped(cell)}</span>`).join('')}</div>`;
     }).join('');
     const later = batch.laterReasons;
@@ -381,6 +378,68 @@ function showBatch() {
     }));
     const more = batch.invalid + batch.outOfRange - batch.failedShown - later.length;
     $('more-reasons').textContent = more > 0 ? t('moreReasons', more) : '';
+}
+
+// The rows shown, each with the number of its first line, its lines as typed and its answer,
+// from the first lines and answers. A table's rows span the lines that the module cut them from
+// (spans, as giveRows found them), and with a column added a row's answer is the last field of
+// the row written back, joined by a comma, a tab or a space.
+function shownRows(texts, output, spans, append) {
+    if (!spans)
+        return firstLines(output, SHOWN_LINES).map((answer, i) => ({ line: i + 1, text: texts[i] ?? '', answer }));
+    const rows = [];
+    let line = 1;
+    let end = 0;
+    for (const span of spans) {
+        let start = end;
+        for (let k = append ? span : 1; k > 0; --k) {
+            start = end;
+            end = output.indexOf('\n', start) + 1 || output.length;
+        }
+        const last = output.slice(start, end).replace(/\r?\n$/, '');
+        const answer = append ? last.slice(Math.max(last.lastIndexOf(','), last.lastIndexOf('\t'), last.lastIndexOf(' ')) + 1) : last;
+        rows.push({ line, text: texts.slice(line - 1, line - 1 + span).join('\n'), answer });
+        line += span;
+    }
+    return rows;
+}
+
+// A table's bytes given to its batch, each of its first rows.most lines on its own and answered
+// before the next, so that the count of rows answered, which the batch's output reports in
+// rows.answered, says where each row ends as the module cuts rows: rows.spans takes the count
+// of lines of each row that ends among them. The rest is given whole; endRows ends the count.
+function giveRows(lines, bytes, rows) {
+    let at = 0;
+    while (rows.lines < rows.most && at < bytes.length) {
+        const lineFeed = bytes.indexOf(10, at);
+        const end = lineFeed < 0 ? bytes.length : lineFeed + 1;
+        lines.write(bytes.subarray(at, end));
+        lines.flush();
+        at = end;
+        rows.partial = lineFeed < 0;
+        if (rows.partial)
+            continue;
+        rows.lines += 1;
+        if (rows.answered > rows.spans.length) {
+            rows.spans.push(rows.lines - rows.ended);
+            rows.ended = rows.lines;
+        }
+    }
+    if (at < bytes.length) {
+        rows.whole = false;
+        lines.write(bytes.subarray(at));
+    }
+}
+
+// The batch has ended: a last row without a line end, given line by line, is one more.
+function endRows(rows) {
+    if (rows.whole && rows.answered > rows.spans.length)
+        rows.spans.push(rows.lines + rows.partial - rows.ended);
+    return rows.spans;
+}
+
+function rowCount(most) {
+    return { most, lines: 0, answered: 0, spans: [], ended: 0, partial: false, whole: true };
 }
 
 // The failed lines beyond the rows shown: the invalid ones from their messages, the ones out of
@@ -464,14 +523,30 @@ function answerPasted() {
         return;
     }
     const messageLines = new Map(messages.map(message => messageLine(message)));
-    const answers = firstLines(output, SHOWN_LINES);
+    const options = tableOptions();
+    const rows = shownRows(firstLines(text, SHOWN_LINES), output, isTable(options) ? pastedRows(text, options) : null, options.append);
     batch = {
-        lines: lineCount, invalid, outOfRange, answers, texts: firstLines(text, SHOWN_LINES), messages: messageLines,
-        failedShown: answers.filter(answer => answer === 'invalid' || answer === 'out-of-range').length,
+        lines: lineCount, invalid, outOfRange, rows, messages: messageLines,
+        failedShown: rows.filter(({ answer }) => answer === 'invalid' || answer === 'out-of-range').length,
         laterReasons: lineCount > SHOWN_LINES ? laterReasons(output, messageLines) : [],
         copy: output, shownOnly: false, save: () => new Blob([output], { type: 'text/plain' }), name: 'results.txt',
     };
     showBatch();
+}
+
+// The spans of a pasted table's first rows, from a batch of its first lines of its own.
+function pastedRows(text, options) {
+    let cut = 0;
+    for (let k = 0; k < SHOWN_LINES && cut < text.length; ++k) {
+        const lineFeed = text.indexOf('\n', cut);
+        cut = lineFeed < 0 ? text.length : lineFeed + 1;
+    }
+    const rows = rowCount(SHOWN_LINES);
+    const lines = zembrik.startTable(options, (bytes, answered) => { rows.answered = answered; }, () => {}).lines;
+    giveRows(lines, encoder.encode(text.slice(0, cut)), rows);
+    lines.end();
+    rows.whole &&= cut === text.length;
+    return endRows(rows);
 }
 
 let pasteFrame = 0;
@@ -529,7 +604,10 @@ function fileWorker() {
         const messages = [];
         const ascii = new TextDecoder('latin1');
         const utf8 = new TextDecoder();
+        // A table's first rows, as the module cuts them.
+        const rows = rowCount(shownLines);
         const answer = (view, answeredLines) => {
+            rows.answered = answeredLines;
             parts.push(view.slice());
             if (shownCount < shownLines) {
                 const text = ascii.decode(view);
@@ -626,7 +704,10 @@ function fileWorker() {
                 if (begun) {
                     if (texts.length < shownLines)
                         keepTexts(bytes.subarray(begin, end));
-                    batch.write(bytes.subarray(begin, end));
+                    if (data.options)
+                        giveRows(batch, bytes.subarray(begin, end), rows);
+                    else
+                        batch.write(bytes.subarray(begin, end));
                     batch.flush();
                     answered += end - begin;
                     self.postMessage({ answered, shown, shownCount });
@@ -641,7 +722,8 @@ function fileWorker() {
         if (openText !== '' && texts.length < shownLines)
             texts.push(openText);
         const { lines: lineCount, invalid, outOfRange } = batch.end();
-        self.postMessage({ done: true, answered, shown, shownCount, texts, outOfRangeLines, messages, lineCount, invalid, outOfRange, blob: new Blob(parts, { type: 'text/plain' }) });
+        const spans = data.options ? endRows(rows) : null;
+        self.postMessage({ done: true, answered, shown, shownCount, texts, spans, outOfRangeLines, messages, lineCount, invalid, outOfRange, blob: new Blob(parts, { type: 'text/plain' }) });
     };
 }
 
@@ -653,7 +735,7 @@ let pool = [];
 let currentJob = null;
 
 function startPool() {
-    const source = `'use strict';\n${bindZembrik.toString()}\n(${fileWorker.toString()})();\n`;
+    const source = `'use strict';\n${[bindZembrik, giveRows, endRows, rowCount].join('\n')}\n(${fileWorker.toString()})();\n`;
     const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
     const size = Math.max(1, Math.min(POOL_MOST, navigator.hardwareConcurrency || 1));
     pool = Array.from({ length: size }, () => {
@@ -751,7 +833,8 @@ function answerRanges(file, job) {
         const lineCount = sum('lineCount');
         const blob = new Blob(pieces.map(piece => piece.done.blob), { type: 'text/plain' });
         const shown = firstAnswers(pieces);
-        const answers = firstLines(shown, SHOWN_LINES);
+        const texts = pieces.flatMap(piece => piece.done.texts).slice(0, SHOWN_LINES).map(text => firstLines(text, 1)[0] ?? '');
+        const rows = shownRows(texts, shown, pieces[0].done.spans, options.append);
         // The reasons by their lines in the whole file: each piece's lines follow the earlier
         // pieces' lines.
         const messages = new Map();
@@ -769,9 +852,8 @@ function answerRanges(file, job) {
         }
         later.sort((a, b) => a[0] - b[0]);
         batch = {
-            lines: lineCount, invalid: sum('invalid'), outOfRange: sum('outOfRange'), answers,
-            texts: pieces.flatMap(piece => piece.done.texts).slice(0, SHOWN_LINES).map(text => firstLines(text, 1)[0] ?? ''),
-            messages, failedShown: answers.filter(answer => answer === 'invalid' || answer === 'out-of-range').length,
+            lines: lineCount, invalid: sum('invalid'), outOfRange: sum('outOfRange'), rows,
+            messages, failedShown: rows.filter(({ answer }) => answer === 'invalid' || answer === 'out-of-range').length,
             laterReasons: later.slice(0, SHOWN_REASONS),
             copy: shown, shownOnly: lineCount > SHOWN_LINES, save: () => blob, name,
         };
@@ -915,7 +997,14 @@ for (const [k, name] of BOXES.entries()) {
 }
 showLanguage();
 
-WebAssembly.compile(moduleBytes(MODULE_BASE64)).then(async module => {
+// The module's bytes, unpacked: where the browser has no DecompressionStream, it is as far from
+// running the module as one without WebAssembly.
+function unpackedModule() {
+    const unpacked = new Blob([moduleBytes(MODULE_GZIP_BASE64)]).stream().pipeThrough(new DecompressionStream('gzip'));
+    return new Response(unpacked).arrayBuffer();
+}
+
+Promise.resolve().then(unpackedModule).then(bytes => WebAssembly.compile(bytes)).then(async module => {
     const instance = await WebAssembly.instantiate(module, {});
     wasmModule = module;
     zembrik = bindZembrik(instance.exports);
