@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "conversion/inlining.h"
+
 namespace {
 
 const char HEADER_ANSWER[] = "milliseconds";
@@ -35,7 +37,7 @@ char* WriteChosenField(const FieldChoice& fields, std::size_t i, char* out)
 
 // What is said of a table's row that gave invalid, at out (LINE_MESSAGE_ROOM bytes); a row of the
 // line's own fields is said as a line is.
-std::size_t WriteRowMessage(const LineSplitter& splitter, const LineFields& line, char* out)
+ZEMBRIK_RARE std::size_t WriteRowMessage(const LineSplitter& splitter, const LineFields& line, char* out)
 {
     if (splitter.fault == RowFault::None)
         return WriteLineMessage(line, out);
@@ -196,7 +198,7 @@ LineAnswer AnswerLine(const LineFields& line, char* out)
     return {line.count == 3 ? AnswerKind::OutOfRange : AnswerKind::Invalid, length};
 }
 
-void StartAnswers(BatchAnswers& answers, const BatchOptions& options, const char* lineEnd, bool afterLineEnd)
+ZEMBRIK_RARE void StartAnswers(BatchAnswers& answers, const BatchOptions& options, const char* lineEnd, bool afterLineEnd)
 {
     if (IsTable(options))
         StartTable(answers.splitter, options.fields, options.header);
@@ -223,7 +225,7 @@ void StartAnswers(BatchAnswers& answers, const BatchOptions& options, const char
     answers.heldReleased = false;
 }
 
-void StartAnswersAfterRow(BatchAnswers& answers, const BatchAnswers& table, std::uint64_t lineNumber)
+ZEMBRIK_RARE void StartAnswersAfterRow(BatchAnswers& answers, const BatchAnswers& table, std::uint64_t lineNumber)
 {
     StartAnswers(answers, table.options, table.lineEnd, true);
     StartTableAfterRow(answers.splitter, table.splitter, lineNumber);

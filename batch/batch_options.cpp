@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "conversion/inlining.h"
+
 #include "batch/line_answers.h"
 
 namespace {
@@ -138,9 +140,9 @@ bool ReadFields(const char* list, FieldChoice& fields, Writer& said)
 {
     std::size_t count = 0;
     for (const char* from = list;; ++count) {
-        const char* to = std::strchr(from, ',');
-        if (!to)
-            to = from + std::strlen(from);
+        const char* to = from;
+        while (*to != '\0' && *to != ',')
+            ++to;
         if (to == from) {
             said.Add("--fields: an empty field in \"").Add(list).Add("\"");
             return false;
@@ -172,7 +174,7 @@ bool IsTable(const BatchOptions& options)
     return options.header || options.append || options.fields.count != 0;
 }
 
-void ReadCall(int count, const char* const* arguments, Call& call, OwnOptions own)
+ZEMBRIK_RARE void ReadCall(int count, const char* const* arguments, Call& call, OwnOptions own)
 {
     call = {};
     Writer said = Start(call.message, sizeof call.message);
@@ -254,12 +256,12 @@ void ReadCall(int count, const char* const* arguments, Call& call, OwnOptions ow
     }
 }
 
-std::size_t WriteUsage(const char* name, char* out)
+ZEMBRIK_RARE std::size_t WriteUsage(const char* name, char* out)
 {
     return WriteNamed(USAGE, name, out);
 }
 
-std::size_t WriteHelp(const char* name, const char* ownOptions, char* out)
+ZEMBRIK_RARE std::size_t WriteHelp(const char* name, const char* ownOptions, char* out)
 {
     Writer writer = Start(out, TEXT_ROOM);
     AddNamed(writer, HELP, name);
@@ -268,12 +270,12 @@ std::size_t WriteHelp(const char* name, const char* ownOptions, char* out)
     return writer.length;
 }
 
-std::size_t WriteTryHelp(const char* name, char* out)
+ZEMBRIK_RARE std::size_t WriteTryHelp(const char* name, char* out)
 {
     return WriteNamed(TRY_HELP, name, out);
 }
 
-std::size_t WriteMissingName(const FieldChoice& fields, std::size_t which, char* out)
+ZEMBRIK_RARE std::size_t WriteMissingName(const FieldChoice& fields, std::size_t which, char* out)
 {
     Writer said = Start(out, CALL_MESSAGE_ROOM);
     said.Add("no field \"").Add(fields.name[which - 1], fields.nameLength[which - 1]).Add("\" in the header");

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "conversion/inlining.h"
+
 using zembrik::TotalMilliseconds;
 
 namespace {
@@ -82,7 +84,11 @@ std::size_t WriteCount(std::uint64_t count, char* out)
     return length;
 }
 
-std::size_t WriteLineAnswer(const LineFields& line, char* out, bool& failed)
+// One copy, out of place, for every loop that answers lines, so that the core's total has this one
+// call site and goes in place into it: where the pieces' loop took a copy of its own, the total
+// was called from two, and zembrik-cli on one thread took 460 instructions a line under callgrind
+// over the first 200,000 lines of the bench's file, where it takes 441, and 1.08 x the time.
+ZEMBRIK_OUT_OF_PLACE std::size_t WriteLineAnswer(const LineFields& line, char* out, bool& failed)
 {
     static const char OUT_OF_RANGE[] = "out-of-range";
     static const char INVALID[] = "invalid";
@@ -109,7 +115,7 @@ static char* WriteWords(const char* text, char* out)
     return out + length;
 }
 
-std::size_t WriteLineMessage(const LineFields& line, char* out)
+ZEMBRIK_RARE std::size_t WriteLineMessage(const LineFields& line, char* out)
 {
     if (line.blank || line.count == 3)
         return 0;

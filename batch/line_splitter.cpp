@@ -11,6 +11,8 @@
 #include <bit>
 #include <cstring>
 
+#include "conversion/inlining.h"
+
 #if (defined(__SSE2__) || defined(_M_X64)) && !defined(ZEMBRIK_PORTABLE_BYTES)
 #define ZEMBRIK_SSE2_BYTES 1
 #include <emmintrin.h>
@@ -92,6 +94,14 @@ void MatchNames(FieldTracker& tracker)
         if (choice.number[i] == 0 && tracker.named[i] == 0 && tracker.length == choice.nameLength[i] &&
             std::memcmp(tracker.text[1], choice.name[i], tracker.length) == 0)
             tracker.named[i] = tracker.count;
+    }
+    // A field of spaces ends at its first space and again at the row's end: it is listed once.
+    FieldList* list = tracker.list;
+    std::size_t length = std::strlen(tracker.text[1]);
+    if (list && tracker.count == list->count + 1 && length < list->room - list->length) {
+        std::memcpy(list->out + list->length, tracker.text[1], length + 1);
+        list->length += length + 1;
+        list->count = tracker.count;
     }
 }
 
@@ -606,9 +616,10 @@ void LoadWindow(LineSplitter& splitter)
 // A CSV line of three fields, each plain or quoted whole ("0.7"), with no space, tab or other
 // quote, as a spreadsheet exports a table: its fields lie between its two commas, a quoted one
 // less its quotes, of which the closing one becomes its text's NUL. Any other line is left to
-// the trackers: to the comma's rules, such a line's fields are these texts. Only where the
-// window is classified in vectors: the portable build serves the WebAssembly page, whose size
-// has a budget, and the trackers give the same fields.
+// the trackers: to the comma's rules, such a line's fields are these texts. Only for lines on
+// their own (a table's separator is its first row's), and only where the window is classified
+// in vectors: the portable build serves the WebAssembly page, whose size has a budget, and the
+// trackers give the same fields.
 bool CutShortCommaLine(LineSplitter& splitter, LineFields& line, std::size_t start, std::size_t to,
                        std::size_t lineFeed, std::uint64_t inLine)
 {
@@ -616,33 +627,34 @@ bool CutShortCommaLine(LineSplitter& splitter, LineFields& line, std::size_t sta
         ClassifyCommas(splitter);
     std::uint64_t commas = splitter.commaBytes & inLine;
     std::uint64_t second = commas & (commas - 1);
-    if (splitter.separator != TableSeparator::EachLine || ((splitter.spaceBytes | splitter.otherSeparators) & ~commas & inLine) != 0 ||
-        commas == 0 || second == 0 || (second & (second - 1)) != 0)
+    // Two commas exactly, and no space or tab.
+    if (((splitter.spaceBytes | splitter.otherSeparators) & ~commas & inLine) != 0 || second == 0 ||
+        (second & (second - 1)) != 0)
         return false;
     auto firstComma = static_cast<std::size_t>(std::countr_zero(commas));
     auto secondComma = static_cast<std::size_t>(std::countr_zero(second));
-    const std::size_t from[3] = {start, firstComma + 1, secondComma + 1};
-    const std::size_t until[3] = {firstComma, secondComma, to};
-    std::uint64_t quotes = splitter.quoteBytes & inLine;
-    std::uint64_t quoted = 0;   // the quotes that open and close fields
-    for (int i = 0; i < 3; ++i) {
-        if (until[i] - from[i] >= 2 && (quotes >> from[i] & 1) != 0 && (quotes >> (until[i] - 1) & 1) != 0)
-            quoted |= std::uint64_t{1} << from[i] | std::uint64_t{1} << (until[i] - 1);
-    }
-    if (quoted != quotes)
-        return false;
-    const char* text[3];
-    for (int i = 0; i < 3; ++i) {
-        bool quotedField = (quoted >> from[i] & 1) != 0;
-        text[i] = splitter.window + from[i] + quotedField;
-        if (quotedField)
+    const char* text[3] = {splitter.window + start, splitter.window + firstComma + 1, splitter.window + secondComma + 1};
+    if (std::uint64_t quotes = splitter.quoteBytes & inLine; quotes != 0) {
+        // The quotes in order: one that lies in a field must be its first byte, and the next one
+        // its last, after which the field holds no other.
+        const std::size_t until[3] = {firstComma, secondComma, to};
+        for (int i = 0; i < 3 && quotes != 0; ++i) {
+            auto open = static_cast<std::size_t>(std::countr_zero(quotes));
+            if (open >= until[i])
+                continue;
+            quotes &= quotes - 1;
+            if (splitter.window + open != text[i] || quotes == 0 ||
+                static_cast<std::size_t>(std::countr_zero(quotes)) != until[i] - 1)
+                return false;
+            quotes &= quotes - 1;
+            ++text[i];
             splitter.window[until[i] - 1] = '\0';
+        }
     }
     splitter.window[firstComma] = '\0';
     splitter.window[secondComma] = '\0';
     splitter.window[to] = '\0';   // a CR before the line feed
     splitter.next = splitter.windowStart + lineFeed + 1;
-    splitter.lineEnd = static_cast<std::uint8_t>(1 + (to != lineFeed));
     GiveOut(splitter, line, false, 3, text, 0, text);
     return true;
 }
@@ -677,10 +689,10 @@ bool CutShortLine(LineSplitter& splitter, LineFields& line)
     std::uint64_t inLine = (std::uint64_t{1} << to) - (std::uint64_t{1} << start);
     if ((splitter.otherSeparators & inLine) != 0) {
 #ifdef ZEMBRIK_SSE2_BYTES
-        return CutShortCommaLine(splitter, line, start, to, lineFeed, inLine);
-#else
-        return false;
+        if (!TABLE)
+            return CutShortCommaLine(splitter, line, start, to, lineFeed, inLine);
 #endif
+        return false;
     }
     std::uint64_t fieldBytes = ~splitter.spaceBytes & inLine;
     std::uint64_t firsts = fieldBytes & ~(fieldBytes << 1);
@@ -748,7 +760,7 @@ void SkipByteOrderMark(LineSplitter& splitter)
 
 }   // namespace
 
-void StartInput(LineSplitter& splitter)
+ZEMBRIK_RARE void StartInput(LineSplitter& splitter)
 {
     splitter.next = nullptr;
     splitter.end = nullptr;
@@ -770,6 +782,7 @@ void StartInput(LineSplitter& splitter)
         tracker->choice = nullptr;
         tracker->headerRow = false;
         tracker->colonField = 1;
+        tracker->list = nullptr;
     }
     splitter.rowLineFeeds = 0;
     splitter.lineEnd = 0;
@@ -781,7 +794,7 @@ void StartInput(LineSplitter& splitter)
     splitter.missingName = 0;
 }
 
-void StartTable(LineSplitter& splitter, const FieldChoice& choice, bool header)
+ZEMBRIK_RARE void StartTable(LineSplitter& splitter, const FieldChoice& choice, bool header)
 {
     StartInput(splitter);
     splitter.separator = TableSeparator::FirstRow;
@@ -804,13 +817,13 @@ void StartTable(LineSplitter& splitter, const FieldChoice& choice, bool header)
     }
 }
 
-void StartInputAfterLineEnd(LineSplitter& splitter)
+ZEMBRIK_RARE void StartInputAfterLineEnd(LineSplitter& splitter)
 {
     StartInput(splitter);
     splitter.byteOrderMarkSeen = -1;
 }
 
-void StartTableAfterRow(LineSplitter& splitter, const LineSplitter& table, std::uint64_t lineNumber)
+ZEMBRIK_RARE void StartTableAfterRow(LineSplitter& splitter, const LineSplitter& table, std::uint64_t lineNumber)
 {
     StartInputAfterLineEnd(splitter);
     splitter.lineNumber = lineNumber;
@@ -917,4 +930,24 @@ bool NextRow(LineSplitter& splitter, LineFields& line)
 bool InLine(const LineSplitter& splitter)
 {
     return splitter.lineOpen || splitter.byteOrderMarkSeen > 0;
+}
+
+std::size_t FirstRowFields(LineSplitter& splitter, const char* input, std::size_t length, char* out, std::size_t room)
+{
+    // The row is read twice: first for its separator, then as a header row whose fields are
+    // listed by the tracker of that separator, the header's name of no length making it one.
+    LineFields line;
+    StartTable(splitter, FieldChoice{}, false);
+    GiveInput(splitter, input, length);
+    EndInput(splitter);
+    NextRow(splitter, line);
+    TableSeparator separator = splitter.separator;
+    const FieldChoice named = {1, {0, 0, 0}, {"", nullptr, nullptr}, {0, 0, 0}};
+    StartTable(splitter, named, true);
+    FieldList list = {out, room, 0, 0};
+    RowTracker(splitter, separator).list = &list;
+    GiveInput(splitter, input, length);
+    EndInput(splitter);
+    NextRow(splitter, line);
+    return list.length;
 }

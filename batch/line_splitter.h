@@ -21,6 +21,15 @@ struct FieldChoice {
     std::size_t nameLength[3];
 };
 
+// A header row's fields, each written out as it ends, one after another and each ended by a NUL,
+// as long as they fit in room.
+struct FieldList {
+    char* out;
+    std::size_t room;
+    std::size_t length;                     // bytes written
+    std::uint64_t count;                    // fields written
+};
+
 // The fields of a line cut one way, followed byte by byte so that a line of any length needs no
 // more room than the first three fields' texts.
 struct FieldTracker {
@@ -33,6 +42,7 @@ struct FieldTracker {
     bool headerRow;
     std::uint64_t colonField;               // the field whose colons are followed
     std::uint64_t named[3];                 // in a header row: the field that has each name
+    FieldList* list;                        // in a header row: where its fields go, or null
     // Slots 1 to 3 hold the first three fields, NUL-terminated when done. Slot 0 takes the
     // spaces before a line's first field and slot 4 every field after the third, so that each
     // byte has a place to go without a test of which field it is in.
@@ -138,6 +148,13 @@ void StartTableAfterRow(LineSplitter& splitter, const LineSplitter& table, std::
 // line end is answered on its own: its first bytes begin a line like any other, so no byte order
 // mark is looked for, a spreadsheet writing one only at the very start of a file.
 void StartInputAfterLineEnd(LineSplitter& splitter);
+
+// The fields of a table's first row (after a byte order mark), each as a header row's are
+// matched against the names of a choice: unquoted, cut as a box holds it, and up to a NUL that
+// it holds. Written into out one after another, each ended by a NUL, as long as they fit in
+// room; returns the bytes written. The row need not end within the bytes given; the splitter is
+// room for the work.
+std::size_t FirstRowFields(LineSplitter& splitter, const char* input, std::size_t length, char* out, std::size_t room);
 
 // The next block of the input; its bytes must stay in place until NextLine returns false.
 void GiveInput(LineSplitter& splitter, const char* block, std::size_t length);

@@ -15,8 +15,10 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 # Nothing here throws; without exceptions the module needs no unwinding support. The core, the
 # line rules and the exports are optimized as one program (full link-time optimization, whose
 # inlining across the files answers a batch about a tenth faster than the thin kind that CMake's
-# own switch chooses), so the libraries are archives of bitcode, made by LLVM's archiver.
-set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions -fno-rtti -flto")
+# own switch chooses), so the libraries are archives of bitcode, made by LLVM's archiver. Copies
+# and fills are the instructions of bulk memory (in every current browser and Node.js from 12),
+# not the C library's memcpy and memset, 1.6 KB of the module.
+set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions -fno-rtti -flto -mbulk-memory")
 set(CMAKE_AR llvm-ar-19)
 set(CMAKE_RANLIB llvm-ranlib-19)
 # Only sections that reach an exported function are kept, and no names or debug sections: the

@@ -73,7 +73,7 @@ bool ScaleDecimalWithTable(bool negative, std::uint64_t m, int power, ExtendedVa
     return true;
 }
 
-ExtendedValue ScaleByLargePowerOfTen(bool negative, std::uint64_t m, std::int64_t power)
+ZEMBRIK_RARE ExtendedValue ScaleByLargePowerOfTen(bool negative, std::uint64_t m, std::int64_t power)
 {
     if (power >= OVERFLOW_POWER)
         return Special(ExtendedValue::Kind::Infinity, negative);

@@ -48,7 +48,7 @@ std::optional<std::int32_t> TotalMilliseconds(const char* hoursText, const char*
     return SumMilliseconds(base, seconds.negative, SecondsDoubleSignificand(seconds));
 }
 
-void FormatResultText(std::optional<std::int32_t> total, char* buffer)
+ZEMBRIK_RARE void FormatResultText(std::optional<std::int32_t> total, char* buffer)
 {
     if (!total) {
         std::memcpy(buffer, OUT_OF_RANGE_LINE, sizeof OUT_OF_RANGE_LINE);

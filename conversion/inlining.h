@@ -16,3 +16,13 @@
 #define ZEMBRIK_IN_PLACE inline
 #define ZEMBRIK_OUT_OF_PLACE
 #endif
+
+// A rare path (powers of ten beyond 10^±27, the working, a batch's start, the messages of failed
+// lines, the command's call and help): where the build asks for it (ZEMBRIK_SMALL_RARE_PATHS, the
+// WebAssembly module, whose bytes every load of the page carries), kept out of its callers and
+// built for size, so that the common path alone is built for speed; elsewhere a function as any.
+#if defined(ZEMBRIK_SMALL_RARE_PATHS) && defined(__clang__)
+#define ZEMBRIK_RARE [[gnu::cold, clang::minsize]]
+#else
+#define ZEMBRIK_RARE
+#endif

@@ -7,7 +7,7 @@
 
 namespace zembrik {
 
-Mantissa LongMantissa(const unsigned char* p, const unsigned char* end)
+ZEMBRIK_RARE Mantissa LongMantissa(const unsigned char* p, const unsigned char* end)
 {
     while (*p == '0')
         ++p;

@@ -68,7 +68,7 @@ void WriteUnits(char* out, bool negative, std::uint32_t units)
 
 }   // namespace
 
-TotalSteps TotalMillisecondsSteps(const char* hoursText, const char* minutesText,
+ZEMBRIK_RARE TotalSteps TotalMillisecondsSteps(const char* hoursText, const char* minutesText,
                                   const char* secondsText)
 {
     TotalSteps steps;
@@ -99,7 +99,7 @@ TotalSteps TotalMillisecondsSteps(const char* hoursText, const char* minutesText
 // double within 60 × 2^-53 s of it, and the sum with at most 2^31 ms of hours and minutes is
 // rounded within 2^-33 ms, so the total truncates to the chosen one. 700 ms is 0.7001 s, not
 // 0.701, which reads as 701 ms to a person.
-BoxTexts BoxTextsForTotal(std::int32_t total)
+ZEMBRIK_RARE BoxTexts BoxTextsForTotal(std::int32_t total)
 {
     bool negative = total < 0;
     std::uint32_t magnitude = negative ? 0 - static_cast<std::uint32_t>(total)

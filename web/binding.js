@@ -134,13 +134,6 @@ function bindZembrik(core, decodeAscii) {
         return { header: (table & 1) !== 0, append: (table & 2) !== 0, ...(fields.length ? { fields } : {}) };
     }
 
-    // The usage, the help and the line that points to it, under the command's name.
-    const commandTexts = () => ({
-        usage: outputText(core.usage_text()),
-        help: outputText(core.help_text()),
-        tryHelp: outputText(core.try_help_text()),
-    });
-
     // An ArrayBuffer by its internal slot, which the byteLength getter checks: one from another
     // realm (a vm context, a frame) fails instanceof.
     const byteLengthOf = Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength').get;
@@ -306,6 +299,16 @@ function bindZembrik(core, decodeAscii) {
         return { output, status, messages, lines: lineCount, invalid, outOfRange };
     }
 
+    // The fields of a table's first row, unquoted as a header's names are matched, from as many
+    // of the input's first bytes as the module takes in one block.
+    function firstRowFields(input) {
+        const bytes = asBytes(input).subarray(0, INPUT_ROOM);
+        memory.set(bytes, INPUT);
+        const fields = utf8.decode(memory.subarray(OUTPUT, OUTPUT + core.first_row_fields(bytes.length))).split('\0');
+        fields.pop();
+        return fields;
+    }
+
     // A value of the extended format, or a double held in it, written exactly: a binary fraction's
     // decimal expansion ends, m × 2^-k = m × 5^k / 10^k.
     function exactDecimal(flags, significand, exponent) {
@@ -359,8 +362,8 @@ function bindZembrik(core, decodeAscii) {
         };
     }
 
-    return { explain, textsFor, totalMilliseconds, totalOrNull, resultText, textToNumber, answerTexts, asBytes, startLines,
-        convertLinesAs, readCall, callOptions, commandTexts, startTable };
+    return { boxTextLimit: core.box_text_limit(), explain, textsFor, totalMilliseconds, totalOrNull, resultText, textToNumber, answerTexts,
+        asBytes, startLines, convertLinesAs, readCall, callOptions, startTable, firstRowFields };
 }
 
 // The module's bytes from the base64 text that the page and the package carry it in.

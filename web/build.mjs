@@ -1,17 +1,26 @@
 // Puts the module into the page and the package:
-//   node build.mjs MODULE.wasm VERSION OUTDIR
-// writes OUTDIR/zembrik.html (one self-contained file) and OUTDIR/package (what npm pack packs).
+//   node build.mjs MODULE.wasm COMMAND_TEXTS.wasm VERSION OUTDIR
+// writes OUTDIR/zembrik.html (one self-contained file) and OUTDIR/package (what npm pack packs),
+// with the command's usage and help that COMMAND_TEXTS.wasm writes.
 // The same inputs give the same bytes: nothing of the time, the machine or the paths goes in.
 import { createHash } from 'node:crypto';
+import { gzipSync } from 'node:zlib';
 import { chmodSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-const [modulePath, version, outDir] = process.argv.slice(2);
+const [modulePath, commandTextsPath, version, outDir] = process.argv.slice(2);
 const here = dirname(fileURLToPath(import.meta.url));
 const source = name => readFileSync(join(here, name), 'utf8');
 const moduleBase64 = readFileSync(modulePath).toString('base64');
 const binding = source('binding.js');
+
+// The command's texts, as the module of the batch rules writes them.
+const commandTexts = (() => {
+    const texts = new WebAssembly.Instance(new WebAssembly.Module(readFileSync(commandTextsPath)), {}).exports;
+    const written = length => Buffer.from(texts.memory.buffer, texts.text(), length).toString('utf8');
+    return { usage: written(texts.usage_text()), help: written(texts.help_text()), tryHelp: written(texts.try_help_text()) };
+})();
 
 function fill(template, values) {
     return template.replace(/@([A-Z_0-9]+)@/g, (whole, key) => {
@@ -33,7 +42,11 @@ const style = source('page/page.css');
 // none of its sources holds a string or a template across lines. Strict mode from the script's
 // first statement: a directive after any other statement is none.
 const compact = text => text.split('\n').map(line => line.trimStart()).filter(line => line !== '' && !line.startsWith('//')).join('\n');
-const script = `'use strict';\nconst MODULE_BASE64 = '${moduleBase64}';\n${compact(`${binding}\n${source('page/texts.js')}\n${source('page/page.js')}`)}\n`;
+// The module travels gzipped, under half its size, and the page unpacks it as it compiles it
+// (DecompressionStream); the package's stays as it is, compiled at once wherever it is loaded.
+// Node's gzip header holds no time or name: the same module gives the same bytes.
+const pageModuleBase64 = gzipSync(readFileSync(modulePath), { level: 9 }).toString('base64');
+const script = `'use strict';\nconst MODULE_GZIP_BASE64 = '${pageModuleBase64}';\n${compact(`${binding}\n${source('page/texts.js')}\n${source('page/page.js')}`)}\n`;
 const policy = [
     "default-src 'none'",
     `script-src ${hash(script)} 'wasm-unsafe-eval'`,
@@ -64,7 +77,10 @@ writeFileSync(join(outDir, 'zembrik.html'), page);
 const packageDir = join(outDir, 'package');
 const files = {
     'package.json': fill(source('package/package.template.json'), { VERSION: version }),
-    'core.js': fill(source('package/core.template.js'), { MODULE_BASE64: moduleBase64, BINDING: binding.trimEnd(), VERSION: version }),
+    'core.js': fill(source('package/core.template.js'), {
+        MODULE_BASE64: moduleBase64, BINDING: binding.trimEnd(), VERSION: version,
+        COMMAND_TEXTS: JSON.stringify(commandTexts, null, 4),
+    }),
     'index.js': source('package/index.js'),
     'index.d.ts': source('package/index.d.ts'),
     'README.md': fill(source('package/README.md'), { VERSION: version }),

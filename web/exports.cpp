@@ -13,6 +13,7 @@
 #include "conversion/duration_conversion.h"
 #include "conversion/total_working.h"
 
+using zembrik::BOX_TEXT_LIMIT;
 using zembrik::BoxTexts;
 using zembrik::BoxTextsForTotal;
 using zembrik::ExtendedValue;
@@ -24,6 +25,9 @@ using zembrik::TotalMillisecondsSteps;
 using zembrik::TotalSteps;
 
 #define EXPORT(name) extern "C" __attribute__((export_name(name)))
+// What a person's click, the command's call or a batch's start asks for, and never a batch's
+// lines: kept out of the module's common path and built for size (as ZEMBRIK_RARE).
+#define RARE_EXPORT(name) EXPORT(name) __attribute__((cold, minsize))
 
 namespace {
 
@@ -49,6 +53,7 @@ std::size_t OutputLength;
 std::size_t MessagesLength;
 BatchAnswers Answers;
 bool TextsFailed;
+LineSplitter FirstRow;
 
 // The arguments of a call, NUL-terminated one after another, as the caller puts them; the last
 // call read, whose options a batch may take and whose field names point into Arguments.
@@ -56,9 +61,6 @@ constexpr std::size_t ARGUMENTS_ROOM = 1 << 14;
 char Arguments[ARGUMENTS_ROOM];
 Call LastCall;
 const char* ArgumentTexts[ARGUMENTS_ROOM / 2];
-
-// The name that the usage and the help give: the package's command.
-const char PROGRAM_NAME[] = "zembrik";
 
 // The last total that TotalInRange found: a function returns one number, and the caller asks for
 // this one only where TotalInRange said there is a total.
@@ -89,7 +91,13 @@ EXPORT("text_slot_size") std::int32_t TextSlotSize()
     return TEXT_SLOT_SIZE;
 }
 
-EXPORT("text_to_number") double TextToNumberOfFirstText(std::int32_t length)
+// The most bytes of a text that a box reads.
+EXPORT("box_text_limit") std::int32_t BoxTextLimit()
+{
+    return BOX_TEXT_LIMIT;
+}
+
+RARE_EXPORT("text_to_number") double TextToNumberOfFirstText(std::int32_t length)
 {
     PutInBoxes(length, 0, 0);
     return TextToNumber(Texts[0]);
@@ -111,7 +119,7 @@ EXPORT("total_value") std::int32_t LastTotal()
 }
 
 // The window's result line for the three texts, in code page 932 bytes; returns its length.
-EXPORT("result_line") std::int32_t ResultLineOfTexts(std::int32_t hoursLength, std::int32_t minutesLength,
+RARE_EXPORT("result_line") std::int32_t ResultLineOfTexts(std::int32_t hoursLength, std::int32_t minutesLength,
                                                     std::int32_t secondsLength)
 {
     PutInBoxes(hoursLength, minutesLength, secondsLength);
@@ -126,7 +134,7 @@ EXPORT("result_line_address") char* ResultLineAddress()
 
 // The answer that a batch line of the three texts would get, written to Output without a line
 // end; returns its length. Whether it failed comes from TextsFailed.
-EXPORT("answer_texts") std::int32_t AnswerTexts(std::int32_t hoursLength, std::int32_t minutesLength,
+RARE_EXPORT("answer_texts") std::int32_t AnswerTexts(std::int32_t hoursLength, std::int32_t minutesLength,
                                                std::int32_t secondsLength)
 {
     PutInBoxes(hoursLength, minutesLength, secondsLength);
@@ -155,7 +163,7 @@ EXPORT("arguments_room") std::int32_t ArgumentsRoom()
 // Reads the count arguments in Arguments as the command line's, at most ARGUMENTS_ROOM / 2 of
 // them; returns the kind of the call (CallKind: 0 operands, 1 standard input, 2 help, 3 version,
 // 4 wrong).
-EXPORT("call_read") std::int32_t CallRead(std::int32_t count)
+RARE_EXPORT("call_read") std::int32_t CallRead(std::int32_t count)
 {
     const char* at = Arguments;
     for (std::int32_t i = 0; i < count; ++i) {
@@ -186,39 +194,23 @@ EXPORT("call_field_number") double CallFieldNumber(std::int32_t which)
 }
 
 // A field's name, written to Output; returns its length.
-EXPORT("call_field_name") std::int32_t CallFieldName(std::int32_t which)
+RARE_EXPORT("call_field_name") std::int32_t CallFieldName(std::int32_t which)
 {
     const FieldChoice& fields = LastCall.options.fields;
     std::memcpy(Output, fields.name[which], fields.nameLength[which]);
     return static_cast<std::int32_t>(fields.nameLength[which]);
 }
 
-// Texts of the command, written to Output; each returns its length: what a wrong call says,
-// and the usage, the help and the line that points to it.
-EXPORT("call_message") std::int32_t CallMessage()
+// What a wrong call says, written to Output; returns its length.
+RARE_EXPORT("call_message") std::int32_t CallMessage()
 {
     std::size_t length = std::strlen(LastCall.message);
     std::memcpy(Output, LastCall.message, length);
     return static_cast<std::int32_t>(length);
 }
 
-EXPORT("usage_text") std::int32_t UsageText()
-{
-    return static_cast<std::int32_t>(WriteUsage(PROGRAM_NAME, Output));
-}
-
-EXPORT("help_text") std::int32_t HelpText()
-{
-    return static_cast<std::int32_t>(WriteHelp(PROGRAM_NAME, "", Output));
-}
-
-EXPORT("try_help_text") std::int32_t TryHelpText()
-{
-    return static_cast<std::int32_t>(WriteTryHelp(PROGRAM_NAME, Output));
-}
-
 // Where the header lacked a name of --fields: what is said, written to Output.
-EXPORT("missing_name_message") std::int32_t MissingNameMessage()
+RARE_EXPORT("missing_name_message") std::int32_t MissingNameMessage()
 {
     return static_cast<std::int32_t>(WriteMissingName(Answers.splitter.choice, Answers.splitter.missingName, Output));
 }
@@ -248,7 +240,7 @@ void PutOptional(std::int64_t* slot, std::optional<std::int32_t> value)
 
 }  // namespace
 
-EXPORT("working") std::int64_t* WorkingOfTexts(std::int32_t hoursLength, std::int32_t minutesLength,
+RARE_EXPORT("working") std::int64_t* WorkingOfTexts(std::int32_t hoursLength, std::int32_t minutesLength,
                                                std::int32_t secondsLength)
 {
     PutInBoxes(hoursLength, minutesLength, secondsLength);
@@ -269,7 +261,7 @@ EXPORT("working") std::int64_t* WorkingOfTexts(std::int32_t hoursLength, std::in
 }
 
 // The box texts for a total, into the three texts, and the clock's text into the result line.
-EXPORT("texts_for") void TextsForTotal(std::int32_t total)
+RARE_EXPORT("texts_for") void TextsForTotal(std::int32_t total)
 {
     BoxTexts texts = BoxTextsForTotal(total);
     std::memcpy(Texts[0], texts.hours, sizeof texts.hours);
@@ -325,8 +317,15 @@ void StartBuffers()
 
 }  // namespace
 
+// The fields of a table's first row, from the bytes already copied to Input, written to Output
+// one after another, each ended by a NUL; returns the bytes written.
+RARE_EXPORT("first_row_fields") std::int32_t FirstRowFieldsOfInput(std::int32_t length)
+{
+    return static_cast<std::int32_t>(FirstRowFields(FirstRow, Input, static_cast<std::size_t>(length), Output, OUTPUT_ROOM));
+}
+
 // A new batch; withCall: with the options of the call read last (a table), else as lines.
-EXPORT("batch_start") void BatchStart(std::int32_t withCall)
+RARE_EXPORT("batch_start") void BatchStart(std::int32_t withCall)
 {
     StartAnswers(Answers, withCall ? LastCall.options : BatchOptions{}, "\n", false);
     StartBuffers();
@@ -334,7 +333,7 @@ EXPORT("batch_start") void BatchStart(std::int32_t withCall)
 
 // A batch that goes on from a line end of a larger input, as each of a file's pieces after the
 // first does when several Workers answer one file.
-EXPORT("batch_start_after_line_end") void BatchStartAfterLineEnd()
+RARE_EXPORT("batch_start_after_line_end") void BatchStartAfterLineEnd()
 {
     StartAnswers(Answers, BatchOptions{}, "\n", true);
     StartBuffers();

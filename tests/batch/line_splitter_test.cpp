@@ -258,3 +258,42 @@ TEST_CASE("an input that goes on after a line end takes a byte order mark as byt
         CheckLines(c, Split(c.input, everyByte, StartInputAfterLineEnd));
     }
 }
+
+TEST_CASE("a table's first row gives its fields as a header's names are read")
+{
+    struct FirstRowCase {
+        std::string input;
+        std::vector<std::string> fields;
+        const char* why;
+    };
+    const FirstRowCase cases[] = {
+        {"", {}, "empty input: no row"},
+        {"\n1,2,3\n", {}, "a blank first row: no field"},
+        {BOM + "name,hours,minutes,seconds,note\r\nAnn,1,0,0.7,x\r\n", {"name", "hours", "minutes", "seconds", "note"},
+         "a spreadsheet's CSV: a byte order mark, CR LF, only the first row"},
+        {"\"a, b\",\"say \"\"hi\"\"\",\"two\nlines\",,\"\"\n", {"a, b", "say \"hi\"", "two\nlines", "", ""},
+         "quoted fields unquoted, a line end among them, empty fields"},
+        {"id\t\"h\tm\"\tduration\n", {"id", "h\tm", "duration"}, "a table of tabs, a quoted tab"},
+        {"  name   hours  \"x\"  \nAnn 1 2\n", {"name", "hours", "\"x\""}, "spaced columns: runs of spaces at both ends, quotes kept"},
+        {"one", {"one"}, "a row without a line end"},
+        {"h,\"m", {"h", "m"}, "a quote that does not close within the bytes given"},
+        {std::string(300, 'n') + ",s\n", {std::string(FIELD_TEXT_LIMIT, 'n'), "s"}, "a name cut as a box holds it"},
+        {std::string("a\0b,c\n", 6), {"a", "c"}, "a name up to its NUL"},
+    };
+    for (const FirstRowCase& c : cases) {
+        INFO(c.why);
+        LineSplitter splitter;
+        char out[1024];
+        std::size_t length = FirstRowFields(splitter, c.input.data(), c.input.size(), out, sizeof out);
+        std::vector<std::string> fields;
+        for (std::size_t at = 0; at < length; at += fields.back().size() + 1)
+            fields.emplace_back(out + at);
+        CHECK(fields == c.fields);
+    }
+    // Fields that do not fit are left out from the first that does not, a shorter one after it too.
+    LineSplitter splitter;
+    char out[7];
+    const std::string row = "ab,cdef,g\n";
+    CHECK(FirstRowFields(splitter, row.data(), row.size(), out, sizeof out) == 3);
+    CHECK(std::string(out) == "ab");
+}

@@ -10,6 +10,7 @@ import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, wri
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { runInNewContext } from 'node:vm';
+import { gunzipSync } from 'node:zlib';
 
 const env = name => {
     const value = process.env[name];
@@ -54,18 +55,20 @@ function messageLines(stderr) {
 }
 
 // The module holds, beside the steps of a total that the page explains, the rules of tables
-// (their options, fields by name, quoted line ends, rows written back) and the command's usage and
-// help: 47.1 KB at this writing, where the steps alone took 30.1 KB.
-test('the module imports nothing and stays within 48 KiB; the page within 116 KiB', () => {
+// (their options, fields by name, quoted line ends, rows written back); the command's usage and
+// help come with the package, not in it. The page carries it gzipped.
+test('the module imports nothing and stays within 32 KiB; the page within 96 KiB', () => {
     const bytes = readFileSync(env('ZEMBRIK_WASM'));
     const module = new WebAssembly.Module(bytes);
     assert.deepEqual(WebAssembly.Module.imports(module), []);
-    assert.ok(bytes.length <= 48 * 1024, `module ${bytes.length} bytes`);
+    assert.ok(bytes.length <= 32 * 1024, `module ${bytes.length} bytes`);
     const page = statSync(join(WEB_DIR, 'zembrik.html')).size;
-    assert.ok(page <= 116 * 1024, `page ${page} bytes`);
-    // The package holds the same module, as base64.
+    assert.ok(page <= 96 * 1024, `page ${page} bytes`);
+    // The package holds the same module, as base64, and the page the same gzipped.
     const core = readFileSync(join(PACKAGE, 'core.js'), 'utf8');
     assert.ok(core.includes(`'${bytes.toString('base64')}'`));
+    const packed = /const MODULE_GZIP_BASE64 = '([A-Za-z0-9+/=]+)';/.exec(readFileSync(join(WEB_DIR, 'zembrik.html'), 'utf8'));
+    assert.ok(packed && gunzipSync(Buffer.from(packed[1], 'base64')).equals(bytes), 'the page holds another module');
 });
 
 test("the README gives the page's and the module's sizes as the build makes them", () => {

@@ -228,10 +228,46 @@ async function shownAnswers(page) {
     return page.$$eval('#rows-body [role=row]', rows => rows.map(row => `${row.children[2].textContent}\n`).join(''));
 }
 
+// The rows shown, each as its line number, its text and its answer.
+async function shownRows(page) {
+    return page.$$eval('#rows-body [role=row]', rows => rows.map(row => [...row.children].slice(0, 3).map(cell => cell.textContent)));
+}
+
 // The counts as the page says them in Japanese and in English.
 function japaneseCounts({ lines, invalid, outOfRange }) {
     const parts = [invalid > 0 && `無効 ${invalid.toLocaleString('ja')} 行`, outOfRange > 0 && `範囲外 ${outOfRange.toLocaleString('ja')} 行`].filter(Boolean);
     return `${lines.toLocaleString('ja')} 行${parts.length > 0 ? `（${parts.join('、')}）` : ''}`;
+}
+
+// A text put into 入力 as a paste puts it, and the page's answer to it awaited.
+async function paste(page, text, label = '入力') {
+    await (await box(page, label)).evaluate((area, value) => {
+        area.focus();
+        area.value = value;
+        area.dispatchEvent(new InputEvent('input', { inputType: 'insertFromPaste' }));
+    }, text);
+    await settled(page);
+}
+
+// The next frame, in which the page has answered a paste or a choice made before it.
+async function settled(page) {
+    await page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => resolve())));
+}
+
+// A list found by its label, as a person finds it, and an option chosen in it by its text.
+async function choose(page, label, text) {
+    const list = await page.$(`aria/${label}[role="combobox"]`);
+    assert.ok(list, `no list named ${label}`);
+    const value = await list.evaluate((element, wanted) => [...element.options].find(option => option.textContent === wanted)?.value, text);
+    assert.ok(value !== undefined, `${label} offers no ${text}: ${await offered(page, label)}`);
+    await list.select(value);
+    await settled(page);
+}
+
+async function offered(page, label) {
+    const list = await page.$(`aria/${label}[role="combobox"]`);
+    assert.ok(list, `no list named ${label}`);
+    return list.evaluate(element => [...element.options].map(option => option.textContent));
 }
 
 async function retype(element, text) {
@@ -297,7 +333,7 @@ describe(`the page in ${BROWSER}`, () => {
         }
         const ids = reached.map(entry => entry.id);
         for (const id of ['language', 'hours', 'minutes', 'seconds', 'calculate', 'copy', 'milliseconds', 'lines', 'opt-header',
-            'opt-fields', 'opt-append', 'file'])
+            'opt-form', 'opt-append', 'file'])
             assert.ok(ids.includes(id), `Tab never reaches #${id}: ${ids.join(' ')}`);
         for (const entry of reached)
             assert.ok(entry.outline, `#${entry.id} shows no focus`);
@@ -322,6 +358,15 @@ describe(`the page in ${BROWSER}`, () => {
         assert.equal(await status(english.page), '=699 ms');
         await retype(await box(english.page, 'Hours'), '600');
         assert.equal(await status(english.page), '=out of range');
+        // The fields of a table in English, by the header's names and by number.
+        assert.deepEqual(await offered(english.page, 'Fields of the duration'), ['None (each line as it is)', 'Hours, minutes, seconds (3 fields)', 'One field as H:M:S']);
+        await paste(english.page, 'id,h:m:s\n', 'Lines');
+        await choose(english.page, 'Fields of the duration', 'One field as H:M:S');
+        assert.deepEqual(await offered(english.page, 'H:M:S field'), ['Field 1', 'Field 2']);
+        await (await english.page.$('aria/First row is a header[role="checkbox"]')).click();
+        assert.deepEqual(await offered(english.page, 'H:M:S field'), ['id (field 1)', 'h:m:s (field 2)']);
+        await (await button(english.page, '日本語')).click();
+        assert.deepEqual(await offered(english.page, '時:分:秒の列'), ['id（1 列目）', 'h:m:s（2 列目）']);
         await english.page.close();
 
         const linkedJapanese = await open(`${PAGE_URL}?lang=ja`, englishBrowser);
@@ -481,7 +526,7 @@ describe(`the page in ${BROWSER}`, () => {
         await page.close();
     });
 
-    test('a table pasted and chosen, its options chosen by their labels: 結果を保存 saves zembrik-cli\'s table byte for byte', async () => {
+    test('a table pasted and chosen, its fields chosen from its header by their labels: 結果を保存 saves zembrik-cli\'s table byte for byte', async () => {
         // A spreadsheet's export with a header, a byte order mark, CR LF and a name over two lines.
         const rows = ['\ufeffname,hours,minutes,seconds,note', 'Åsa,1,0,0.7,"first, fast"', '"two\r\nlines",0,1,0.7,x', 'Bob,2', '',
             'Eve,600,0,0,"a ""q"""'];
@@ -494,40 +539,108 @@ describe(`the page in ${BROWSER}`, () => {
         if (CHROMIUM)
             await browser.defaultBrowserContext().setDownloadBehavior({ policy: 'allow', downloadPath: DOWNLOADS });
         const { page, errors } = await open();
-        await (await page.$('aria/1 行目を見出しとして扱う[role="checkbox"]')).click();
-        await (await box(page, '時間の列')).type('hours,minutes,seconds');
+        const header = await page.$('aria/1 行目を見出しとして扱う[role="checkbox"]');
+        await header.click();
         await (await page.$('aria/元の表にミリ秒の列を追加する[role="checkbox"]')).click();
         // The text area takes CR LF as LF: the paste is the table with LF line ends.
         const pasted = table.replaceAll('\r\n', '\n');
-        const pastedExpected = native(Buffer.from(pasted, 'utf8'), args);
-        const lines = await box(page, '入力');
-        await lines.evaluate((area, value) => {
-            area.focus();
-            area.value = value;
-            area.dispatchEvent(new InputEvent('input', { inputType: 'insertFromPaste' }));
-        }, pasted);
-        await page.waitForFunction(() => document.querySelectorAll('#rows-body [role=row]').length > 0);
-        const saved = await saveAnswers(page, 'results.txt');
+        const pastedBytes = Buffer.from(pasted, 'utf8');
+        await paste(page, pasted);
+        // The header's names, unquoted as zembrik-cli matches them, offered once the form is chosen.
+        await choose(page, '時間の列', '時・分・秒の 3 列');
+        const names = ['name（1 列目）', 'hours（2 列目）', 'minutes（3 列目）', 'seconds（4 列目）', 'note（5 列目）'];
+        for (const label of ['時の列', '分の列', '秒の列'])
+            assert.deepEqual(await offered(page, label), names, label);
+        await choose(page, '時の列', 'hours（2 列目）');
+        await choose(page, '分の列', 'minutes（3 列目）');
+        await choose(page, '秒の列', 'seconds（4 列目）');
+        let saved = await saveAnswers(page, 'results.txt');
         rmSync(join(DOWNLOADS, 'results.txt'));
-        assert.ok(saved.equals(Buffer.from(pastedExpected.output, 'latin1')), 'the saved table differs from zembrik-cli\'s');
+        assert.ok(saved.equals(Buffer.from(native(pastedBytes, args).output, 'latin1')), 'the saved table differs from zembrik-cli\'s');
         assert.ok(saved.toString('utf8').startsWith('\ufeffname,hours,minutes,seconds,note,milliseconds\nÅsa,1,0,0.7,"first, fast",3600700\n'));
+        // The rows shown: a row over two lines is one, numbered by its first line, and each row
+        // after it has its own line's number, its answer the new column's.
+        const byRow = native(pastedBytes, ['--header', '--fields=hours,minutes,seconds']).output.split('\n');
+        const expectedRows = [];
+        for (let i = 0, line = 1; line + rows[i].split('\r\n').length - 1 <= 1000; line += rows[i++].split('\r\n').length)
+            expectedRows.push([line.toLocaleString('ja'), rows[i].replaceAll('\r\n', '\n'), byRow[i]]);
+        assert.deepEqual(expectedRows.slice(2, 4), [['3', '"two\nlines",0,1,0.7,x', '60699'], ['5', 'Bob,2', 'invalid']]);
+        assert.deepEqual(await shownRows(page), expectedRows);
+        assert.equal(await page.$eval('#rows-body [role=row]:nth-child(4)', row => row.children[3].textContent), 'field "minutes": missing (2 fields)');
+        assert.equal(await page.$eval('#shown-first', element => element.hidden), false);
 
-        // A name that the header lacks: what zembrik-cli says, and nothing to save.
-        await retype(await box(page, '時間の列'), 'hours,minutes,secs');
-        await page.waitForFunction(() => document.querySelector('#counts').textContent === 'zembrik: no field "secs" in the header');
-        assert.ok(await page.$eval('#save-answers', element => element.disabled));
-        await retype(await box(page, '時間の列'), 'hours,minutes,seconds');
+        // Without a header the fields are numbers, as many as the first row has, each choice at its place.
+        await header.click();
+        assert.deepEqual(await offered(page, '時の列'), ['1 列目', '2 列目', '3 列目', '4 列目', '5 列目']);
+        saved = await saveAnswers(page, 'results.txt');
+        rmSync(join(DOWNLOADS, 'results.txt'));
+        assert.ok(saved.equals(Buffer.from(native(pastedBytes, ['--fields=2,3,4', '--append']).output, 'latin1')), 'by number');
 
-        // The same table as a file, its bytes as they are.
+        // A header whose names --fields could not carry: digits, a comma, a name twice. Each is
+        // chosen as the field it names, and the H:M:S form takes one field.
+        await header.click();
+        const awkward = '"h,m",5,seconds,seconds,duration\n0,1,2,3,1:00:00.7\n7,8,9,10,0:01:00.7\n1,2,3\n';
+        await paste(page, awkward);
+        await choose(page, '時の列', 'h,m（1 列目）');
+        await choose(page, '分の列', '5（2 列目）');
+        await choose(page, '秒の列', 'seconds（4 列目）');
+        saved = await saveAnswers(page, 'results.txt');
+        rmSync(join(DOWNLOADS, 'results.txt'));
+        assert.ok(saved.equals(Buffer.from(native(Buffer.from(awkward), ['--header', '--fields=1,2,4', '--append']).output, 'latin1')), 'awkward names');
+        await choose(page, '時間の列', '1 列に「時:分:秒」');
+        await choose(page, '時:分:秒の列', 'duration（5 列目）');
+        saved = await saveAnswers(page, 'results.txt');
+        rmSync(join(DOWNLOADS, 'results.txt'));
+        assert.ok(saved.equals(Buffer.from(native(Buffer.from(awkward), ['--header', '--fields=duration', '--append']).output, 'latin1')), 'H:M:S');
+
+        // The same table as a file, its bytes as they are: its first row's names are read from it,
+        // and a choice among them answers the file again.
+        await paste(page, '');
+        await choose(page, '時間の列', '時・分・秒の 3 列');
         const path = join(WORK_DIR, 'table.csv');
         writeFileSync(path, table);
         const chooser = await page.evaluateHandle(() =>
             [...document.querySelectorAll('label')].find(label => label.textContent.trim() === 'ファイルを選択')?.control);
         await chooser.uploadFile(path);
         await page.waitForSelector('body[data-file-done]', { timeout: 300000 });
+        assert.deepEqual(await offered(page, '秒の列'), names);
+        for (const [label, name] of [['時の列', 'hours（2 列目）'], ['分の列', 'minutes（3 列目）'], ['秒の列', 'seconds（4 列目）']]) {
+            await page.evaluate(() => delete document.body.dataset.fileDone);
+            await choose(page, label, name);
+            await page.waitForSelector('body[data-file-done]', { timeout: 300000 });
+        }
         assert.equal(await page.evaluate(() => document.body.dataset.filePieces), '1', 'a table, one Worker');
+        // The file's text is read as UTF-8, which takes its byte order mark.
+        assert.deepEqual(await shownRows(page), [[expectedRows[0][0], expectedRows[0][1].slice(1), expectedRows[0][2]], ...expectedRows.slice(1)], 'the file\'s rows');
         const bytes = await saveAnswers(page, 'table-ms.txt');
         assert.ok(bytes.equals(Buffer.from(expected.output, 'latin1')), 'the saved file differs from zembrik-cli\'s table');
+        assert.deepEqual(errors, []);
+        await page.close();
+    });
+
+    test('a table\'s rows over line ends: one row each, numbered by its first line, as typed, with and without a column added', async () => {
+        const cases = [
+            ['a,b,c\n1,0,0.7\n2,"x\ny', [['1', 'a,b,c', 'milliseconds'], ['2', '1,0,0.7', '3600700'], ['3', '2,"x\ny', 'invalid']],
+                'a quote that never closes, in a last line without a line end'],
+            ['a,b,c\n"x\n\ny",0,1\n\n0,0,0.7\n', [['1', 'a,b,c', 'milliseconds'], ['2', '"x\n\ny",0,1', '1000'], ['5', '', ''], ['6', '0,0,0.7', '699']],
+                'a blank line inside a quote, a blank row after it'],
+            ['h\tm\ts\n0\t"1\n2"\t0.7\n1\t0\t0\n', [['1', 'h\tm\ts', 'milliseconds'], ['2', '0\t"1\n2"\t0.7', '60699'], ['4', '1\t0\t0', '3600000']],
+                'a table of tabs'],
+            ['h m s\n"1\n0 0\n', [['1', 'h m s', 'milliseconds'], ['2', '"1', 'invalid'], ['3', '0 0', 'invalid']],
+                'spaced columns, where a quote holds no line end'],
+        ];
+        const { page, errors } = await open();
+        await (await page.$('aria/1 行目を見出しとして扱う[role="checkbox"]')).click();
+        await choose(page, '時間の列', '時・分・秒の 3 列');
+        const append = await page.$('aria/元の表にミリ秒の列を追加する[role="checkbox"]');
+        for (const [text, expected, why] of cases) {
+            await paste(page, text);
+            assert.deepEqual(await shownRows(page), expected, why);
+            await append.click();
+            await settled(page);
+            assert.deepEqual(await shownRows(page), expected, `${why}, a column added`);
+            await append.click();
+        }
         assert.deepEqual(errors, []);
         await page.close();
     });
@@ -734,7 +847,7 @@ describe(`the page in ${BROWSER}`, () => {
         await page.close();
     });
 
-    test('what each box was read as: a note tied to the box for full-width digits, a comma, trailing text, a fraction of minutes, a colon form', async () => {
+    test('what each box was read as: a note tied to the box for full-width digits, a comma, trailing text, a fraction of minutes, a colon form, bytes past the first 254', async () => {
         const { page, errors } = await open();
         const cases = [
             ['秒＝', '０．７', '全角の数字は読み取れないため、0 として計算しました。半角で「0.7」と入力してください。', '=0ミリ秒'],
@@ -742,6 +855,9 @@ describe(`the page in ${BROWSER}`, () => {
             ['秒＝', '0.7秒', '数値の後ろの「秒」は読まずに、0.7 として計算しました。', '=699ミリ秒'],
             ['分＝', '1.5', '時・分は整数だけを使うため、小数部を切り捨てて 1 として計算しました。', '=60000ミリ秒'],
             ['時＝', '1:00:00.7', '「時:分:秒」の形は 1 つの欄では読めないため、1 として計算しました。3 つの欄に分けるか、［まとめて換算］に入力してください。', '=3600000ミリ秒'],
+            // 254 bytes, all of them read; one more, past what a box holds.
+            ['秒＝', `0.7${' '.repeat(250)}x`, '数値の後ろの「x」は読まずに、0.7 として計算しました。', '=699ミリ秒'],
+            ['秒＝', `0.7${' '.repeat(251)}x`, '数値の後ろの「x」は読まずに、0.7 として計算しました。 読み取るのは先頭の 254 バイトまでです。それ以降は無視しました。', '=699ミリ秒'],
         ];
         for (const [name, text, note, line] of cases) {
             for (const other of ['時＝', '分＝', '秒＝'])

@@ -23,3 +23,5 @@ export function newCore() {
 
 export const core = newCore();
 export const VERSION = '@VERSION@';
+// The command's usage, help and the line that points to it, as the build had them written.
+export const COMMAND_TEXTS = @COMMAND_TEXTS@;

@@ -7,6 +7,8 @@ const SHOWN_LINES = 1000;
 const SHOWN_REASONS = 1000;
 // A line is shown up to this many characters.
 const SHOWN_LINE_LENGTH = 200;
+// The bytes of a table's beginning read for its first row's fields: the module's block.
+const FIRST_ROW_BYTES = 1 << 16;
 // Slices of a chosen file, each answered in one piece of a Worker's time while the next is read.
 const SLICE = 1 << 20;
 // A chosen file is answered by several Workers at once, each on a range of its bytes: as many as
@@ -19,8 +21,6 @@ const POOL_MOST = 4;
 const PIECE_LEAST = 1 << 20;
 const RANGE_LOW = -2147483648;
 const RANGE_HIGH = 2147483647;
-// The bytes of a box's text that the window reads.
-const BOX_BYTES = 254;
 
 const $ = id => document.getElementById(id);
 const BOXES = ['hours', 'minutes', 'seconds'];
@@ -31,11 +31,17 @@ const encoder = new TextEncoder();
 
 const address = new URLSearchParams(location.search);
 let language = chooseLanguage();
+// The rows' line numbers in the page's language. Made with the language: the first number
+// formatted in a page loads the browser's data for it, which took 10 to 20 ms in Chromium, too
+// long to wait for when a file's answers are shown.
+let lineNumbers = null;
 let zembrik = null;
 let wasmModule = null;
 let moduleFailed = false;
 // A file chosen before the module is ready, answered once it is.
 let waitingFile = null;
+// The file that 結果 answers, answered again with other options; null for a paste.
+let lastFile = null;
 // What 結果 holds: null, or the batch of the paste or of the file, with what saving it gives.
 let batch = null;
 
@@ -67,6 +73,7 @@ function keepAddress() {
 
 function showLanguage() {
     document.documentElement.lang = language;
+    lineNumbers = new Intl.NumberFormat(language);
     for (const element of document.querySelectorAll('[data-text]'))
         element.textContent = t(element.dataset.text);
     for (const element of document.querySelectorAll('[data-placeholder]'))
@@ -74,6 +81,7 @@ function showLanguage() {
     for (const element of document.querySelectorAll('[data-label]'))
         element.setAttribute('aria-label', t(element.dataset.label));
     $('language').lang = language === 'ja' ? 'en' : 'ja';
+    offerFields(firstRow);
     showModuleState();
     calculate();
     showWayBack();
@@ -132,8 +140,8 @@ function boxNote(k, text, step, whole) {
     const number = Number(step.number);
     if (k < 2 && whole !== null && Number.isFinite(number) && number !== whole && !COLON_FORM.test(text))
         notes.push(t('noteFraction', whole));
-    if (encoder.encode(text).length > BOX_BYTES)
-        notes.push(t('noteLong'));
+    if (encoder.encode(text).length > zembrik.boxTextLimit)
+        notes.push(t('noteLong', zembrik.boxTextLimit));
     return notes.join(' ');
 }
 
@@ -346,27 +354,54 @@ function firstLines(text, n) {
     return found;
 }
 
+// A row of the answers: the line's number, the line as typed, its answer and why it failed; and
+// a group of ROW_GROUP rows, a container that holds no meaning of its own.
+const ROW_GROUP = 25;
+const GROUP = document.createElement('div');
+GROUP.setAttribute('role', 'none');
+const ROW = document.createElement('div');
+ROW.setAttribute('role', 'row');
+ROW.append(...Array.from({ length: 4 }, () => {
+    const cell = document.createElement('span');
+    cell.setAttribute('role', 'cell');
+    return cell;
+}));
+
 function showBatch() {
     const body = $('rows-body');
     const ready = batch !== null && batch.lines > 0;
     $('copy-answers').disabled = !ready;
     $('save-answers').disabled = !ready;
     $('counts').textContent = ready ? t('counts', batch.lines, batch.invalid, batch.outOfRange) : '';
-    $('shown-first').hidden = !ready || batch.lines <= SHOWN_LINES;
+    $('shown-first').hidden = !ready || batch.lines <= batch.rows.length;
     if (!ready) {
         body.replaceChildren();
         $('reasons').hidden = true;
         return;
     }
-    // One string of markup for the thousand rows: made element by element they took longer.
-    const number = new Intl.NumberFormat(language);
-    const escaped = text => text.replaceAll('&', '&amp;').replaceAll('<', '&lt;').replaceAll('>', '&gt;');
-    body.innerHTML = batch.answers.map((answer, i) => {
+    // Each row a copy of one made once, its cells' texts set as text: no markup to write, escape
+    // and parse. The rows go in groups, each of which the browser lays out only once it comes
+    // into view (page.css).
+    const rows = document.createDocumentFragment();
+    let group = null;
+    batch.rows.forEach(({ line, text, answer }, i) => {
+        if (i % ROW_GROUP === 0)
+            group = rows.appendChild(GROUP.cloneNode());
         const failed = answer === 'invalid' || answer === 'out-of-range';
-        const text = batch.texts[i] ?? '';
-        const cells = [number.format(i + 1), text, answer, failed ? reasonOf(batch.messages.get(i + 1), text) : ''];
-        return `<div role="row"${failed ? ' class="failed"' : ''}>${cells.map(cell => `<span role="cell">${escaped(cell)}</span>`).join('')}</div>`;
-    }).join('');
+        const row = ROW.cloneNode(true);
+        if (failed)
+            row.className = 'failed';
+        const number = row.firstChild;
+        const typed = number.nextSibling;
+        const given = typed.nextSibling;
+        number.textContent = lineNumbers.format(line);
+        typed.textContent = text;
+        given.textContent = answer;
+        if (failed)
+            given.nextSibling.textContent = reasonOf(batch.messages.get(line), text);
+        group.append(row);
+    });
+    body.replaceChildren(rows);
     const later = batch.laterReasons;
     $('reasons').hidden = later.length === 0;
     $('reasons-list').replaceChildren(...later.map(([line, message]) => {
@@ -376,6 +411,68 @@ function showBatch() {
     }));
     const more = batch.invalid + batch.outOfRange - batch.failedShown - later.length;
     $('more-reasons').textContent = more > 0 ? t('moreReasons', more) : '';
+}
+
+// The rows shown, each with the number of its first line, its lines as typed and its answer,
+// from the first lines and answers. A table's rows span the lines that the module cut them from
+// (spans, as giveRows found them), and with a column added a row's answer is the last field of
+// the row written back, joined by a comma, a tab or a space.
+function shownRows(texts, output, spans, append) {
+    if (!spans)
+        return firstLines(output, SHOWN_LINES).map((answer, i) => ({ line: i + 1, text: texts[i] ?? '', answer }));
+    const rows = [];
+    let line = 1;
+    let end = 0;
+    for (const span of spans) {
+        let start = end;
+        for (let k = append ? span : 1; k > 0; --k) {
+            start = end;
+            end = output.indexOf('\n', start) + 1 || output.length;
+        }
+        const last = output.slice(start, end).replace(/\r?\n$/, '');
+        const answer = append ? last.slice(Math.max(last.lastIndexOf(','), last.lastIndexOf('\t'), last.lastIndexOf(' ')) + 1) : last;
+        rows.push({ line, text: texts.slice(line - 1, line - 1 + span).join('\n'), answer });
+        line += span;
+    }
+    return rows;
+}
+
+// A table's bytes given to its batch, each of its first rows.most lines on its own and answered
+// before the next, so that the count of rows answered, which the batch's output reports in
+// rows.answered, says where each row ends as the module cuts rows: rows.spans takes the count
+// of lines of each row that ends among them. The rest is given whole; endRows ends the count.
+function giveRows(lines, bytes, rows) {
+    let at = 0;
+    while (rows.lines < rows.most && at < bytes.length) {
+        const lineFeed = bytes.indexOf(10, at);
+        const end = lineFeed < 0 ? bytes.length : lineFeed + 1;
+        lines.write(bytes.subarray(at, end));
+        lines.flush();
+        at = end;
+        rows.partial = lineFeed < 0;
+        if (rows.partial)
+            continue;
+        rows.lines += 1;
+        if (rows.answered > rows.spans.length) {
+            rows.spans.push(rows.lines - rows.ended);
+            rows.ended = rows.lines;
+        }
+    }
+    if (at < bytes.length) {
+        rows.whole = false;
+        lines.write(bytes.subarray(at));
+    }
+}
+
+// The batch has ended: a last row without a line end, given line by line, is one more.
+function endRows(rows) {
+    if (rows.whole && rows.answered > rows.spans.length)
+        rows.spans.push(rows.lines + rows.partial - rows.ended);
+    return rows.spans;
+}
+
+function rowCount(most) {
+    return { most, lines: 0, answered: 0, spans: [], ended: 0, partial: false, whole: true };
 }
 
 // The failed lines beyond the rows shown: the invalid ones from their messages, the ones out of
@@ -396,11 +493,43 @@ function laterReasons(output, messages) {
     return reasons.sort((a, b) => a[0] - b[0]).slice(0, SHOWN_REASONS);
 }
 
+// The choices of the duration's fields: hours, minutes and seconds, or the one H:M:S field.
+const FIELD_CHOICES = ['opt-hours', 'opt-minutes', 'opt-seconds', 'opt-clock'].map($);
+// The fields of the first row of what 結果 answers, as the module reads them.
+let firstRow = [];
+
+// A header's name chosen by itself where --fields can carry it to the field: not digits, which
+// would be a number, nor with a comma, which would part the list, nor bytes that are no UTF-8,
+// nor a name that an earlier field has, which would be that field's.
+function byName(names, k) {
+    const name = names[k];
+    return name !== '' && !/^[0-9]+$|[,\uFFFD]/.test(name) && names.indexOf(name) === k;
+}
+
+// The first row's fields as choices: by the header's names where it has one, else by number.
+// Each choice keeps its field where it still can, or its place.
+function offerFields(fields) {
+    firstRow = fields;
+    const header = $('opt-header').checked;
+    const options = fields.map((name, k) => new Option(header && name !== '' ? t('optFieldNamed', k + 1, shortened(name)) : t('optFieldN', k + 1),
+        header && byName(fields, k) ? name : String(k + 1)));
+    FIELD_CHOICES.forEach((choice, i) => {
+        const { value, selectedIndex } = choice;
+        choice.replaceChildren(...options.map(option => option.cloneNode(true)));
+        choice.value = value;
+        if (choice.selectedIndex < 0)
+            choice.selectedIndex = Math.min(selectedIndex < 0 ? i % 3 : selectedIndex, options.length - 1);
+    });
+    for (const box of document.querySelectorAll('[data-form]'))
+        box.hidden = box.dataset.form !== $('opt-form').value;
+}
+
 // The batch's options, as zembrik-cli's --header, --fields=LIST and --append: a table, or each
-// line as it is where none is chosen.
+// line as it is where no fields are chosen.
 function tableOptions() {
-    const fields = $('opt-fields').value.trim();
-    return { header: $('opt-header').checked, append: $('opt-append').checked, ...(fields ? { fields } : {}) };
+    const form = $('opt-form').value;
+    const fields = FIELD_CHOICES.slice(form === '1' ? 3 : 0, form === '3' ? 3 : form === '1' ? 4 : 0).map(choice => choice.value);
+    return { header: $('opt-header').checked, append: $('opt-append').checked, ...(fields.length > 0 && !fields.includes('') ? { fields } : {}) };
 }
 
 function isTable({ header, append, fields }) {
@@ -412,6 +541,7 @@ function answerPasted() {
     if (!zembrik)
         return;
     const text = lines.value;
+    offerFields(zembrik.firstRowFields(text.slice(0, FIRST_ROW_BYTES)));
     if (text === '') {
         batch = null;
         showBatch();
@@ -426,14 +556,30 @@ function answerPasted() {
         return;
     }
     const messageLines = new Map(messages.map(message => messageLine(message)));
-    const answers = firstLines(output, SHOWN_LINES);
+    const options = tableOptions();
+    const rows = shownRows(firstLines(text, SHOWN_LINES), output, isTable(options) ? pastedRows(text, options) : null, options.append);
     batch = {
-        lines: lineCount, invalid, outOfRange, answers, texts: firstLines(text, SHOWN_LINES), messages: messageLines,
-        failedShown: answers.filter(answer => answer === 'invalid' || answer === 'out-of-range').length,
+        lines: lineCount, invalid, outOfRange, rows, messages: messageLines,
+        failedShown: rows.filter(({ answer }) => answer === 'invalid' || answer === 'out-of-range').length,
         laterReasons: lineCount > SHOWN_LINES ? laterReasons(output, messageLines) : [],
         copy: output, shownOnly: false, save: () => new Blob([output], { type: 'text/plain' }), name: 'results.txt',
     };
     showBatch();
+}
+
+// The spans of a pasted table's first rows, from a batch of its first lines of its own.
+function pastedRows(text, options) {
+    let cut = 0;
+    for (let k = 0; k < SHOWN_LINES && cut < text.length; ++k) {
+        const lineFeed = text.indexOf('\n', cut);
+        cut = lineFeed < 0 ? text.length : lineFeed + 1;
+    }
+    const rows = rowCount(SHOWN_LINES);
+    const lines = zembrik.startTable(options, (bytes, answered) => { rows.answered = answered; }, () => {}).lines;
+    giveRows(lines, encoder.encode(text.slice(0, cut)), rows);
+    lines.end();
+    rows.whole &&= cut === text.length;
+    return endRows(rows);
 }
 
 let pasteFrame = 0;
@@ -491,7 +637,10 @@ function fileWorker() {
         const messages = [];
         const ascii = new TextDecoder('latin1');
         const utf8 = new TextDecoder();
+        // A table's first rows, as the module cuts them.
+        const rows = rowCount(shownLines);
         const answer = (view, answeredLines) => {
+            rows.answered = answeredLines;
             parts.push(view.slice());
             if (shownCount < shownLines) {
                 const text = ascii.decode(view);
@@ -588,7 +737,10 @@ function fileWorker() {
                 if (begun) {
                     if (texts.length < shownLines)
                         keepTexts(bytes.subarray(begin, end));
-                    batch.write(bytes.subarray(begin, end));
+                    if (data.options)
+                        giveRows(batch, bytes.subarray(begin, end), rows);
+                    else
+                        batch.write(bytes.subarray(begin, end));
                     batch.flush();
                     answered += end - begin;
                     self.postMessage({ answered, shown, shownCount });
@@ -603,7 +755,8 @@ function fileWorker() {
         if (openText !== '' && texts.length < shownLines)
             texts.push(openText);
         const { lines: lineCount, invalid, outOfRange } = batch.end();
-        self.postMessage({ done: true, answered, shown, shownCount, texts, outOfRangeLines, messages, lineCount, invalid, outOfRange, blob: new Blob(parts, { type: 'text/plain' }) });
+        const spans = data.options ? endRows(rows) : null;
+        self.postMessage({ done: true, answered, shown, shownCount, texts, spans, outOfRangeLines, messages, lineCount, invalid, outOfRange, blob: new Blob(parts, { type: 'text/plain' }) });
     };
 }
 
@@ -615,7 +768,7 @@ let pool = [];
 let currentJob = null;
 
 function startPool() {
-    const source = `'use strict';\n${bindZembrik.toString()}\n(${fileWorker.toString()})();\n`;
+    const source = `'use strict';\n${[bindZembrik, giveRows, endRows, rowCount].join('\n')}\n(${fileWorker.toString()})();\n`;
     const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
     const size = Math.max(1, Math.min(POOL_MOST, navigator.hardwareConcurrency || 1));
     pool = Array.from({ length: size }, () => {
@@ -676,19 +829,36 @@ function answerFile(file) {
     showFileState(() => t('reading', file.name));
     progress.hidden = false;
     progress.value = 0;
-    const name = `${file.name.replace(/\.[^.]*$/, '')}-ms.txt`;
+    lastFile = file;
     batch = null;
     showBatch();
+    // The first row's fields are offered, and the file answered with what is chosen among them.
+    file.slice(0, FIRST_ROW_BYTES).arrayBuffer().then(bytes => {
+        if (currentJob !== job)
+            return;
+        offerFields(zembrik.firstRowFields(bytes));
+        answerRanges(file, job);
+    }, () => {
+        if (currentJob === job)
+            fileFailed(file);
+    });
+}
+
+function fileFailed(file) {
+    givePoolUp();
+    $('progress').hidden = true;
+    showFileState(() => t('fileFailed', file.name));
+}
+
+function answerRanges(file, job) {
+    const progress = $('progress');
+    const name = `${file.name.replace(/\.[^.]*$/, '')}-ms.txt`;
     const options = tableOptions();
     const table = isTable(options);
     const count = table ? 1 : Math.max(1, Math.min(pool.length, Math.floor(file.size / PIECE_LEAST)));
     const pieces = Array.from({ length: count }, () => ({ answered: 0, shown: '', shownCount: 0, done: null }));
     let left = count;
-    const failed = () => {
-        givePoolUp();
-        progress.hidden = true;
-        showFileState(() => t('fileFailed', file.name));
-    };
+    const failed = () => fileFailed(file);
     const finish = () => {
         currentJob = null;
         progress.hidden = true;
@@ -696,7 +866,8 @@ function answerFile(file) {
         const lineCount = sum('lineCount');
         const blob = new Blob(pieces.map(piece => piece.done.blob), { type: 'text/plain' });
         const shown = firstAnswers(pieces);
-        const answers = firstLines(shown, SHOWN_LINES);
+        const texts = pieces.flatMap(piece => piece.done.texts).slice(0, SHOWN_LINES).map(text => firstLines(text, 1)[0] ?? '');
+        const rows = shownRows(texts, shown, pieces[0].done.spans, options.append);
         // The reasons by their lines in the whole file: each piece's lines follow the earlier
         // pieces' lines.
         const messages = new Map();
@@ -714,9 +885,8 @@ function answerFile(file) {
         }
         later.sort((a, b) => a[0] - b[0]);
         batch = {
-            lines: lineCount, invalid: sum('invalid'), outOfRange: sum('outOfRange'), answers,
-            texts: pieces.flatMap(piece => piece.done.texts).slice(0, SHOWN_LINES).map(text => firstLines(text, 1)[0] ?? ''),
-            messages, failedShown: answers.filter(answer => answer === 'invalid' || answer === 'out-of-range').length,
+            lines: lineCount, invalid: sum('invalid'), outOfRange: sum('outOfRange'), rows,
+            messages, failedShown: rows.filter(({ answer }) => answer === 'invalid' || answer === 'out-of-range').length,
             laterReasons: later.slice(0, SHOWN_REASONS),
             copy: shown, shownOnly: lineCount > SHOWN_LINES, save: () => blob, name,
         };
@@ -799,14 +969,18 @@ lines.addEventListener('input', () => {
         $('progress').hidden = true;
     }
     waitingFile = null;
+    lastFile = null;
     showFileState(() => t('dropHint'));
     askToAnswerPasted();
 });
-// Other options answer the pasted text again; a file chosen next takes them.
-for (const option of ['opt-header', 'opt-fields', 'opt-append'])
-    $(option).addEventListener(option === 'opt-fields' ? 'input' : 'change', () => {
+// Other options answer the pasted text or the file again.
+for (const option of [$('opt-header'), $('opt-form'), ...FIELD_CHOICES, $('opt-append')])
+    option.addEventListener('change', () => {
+        offerFields(firstRow);
         if (lines.value !== '')
             askToAnswerPasted();
+        else if (lastFile)
+            answerFile(lastFile);
     });
 $('copy-answers').addEventListener('click', async () => {
     const done = await copyText(batch.copy);
@@ -856,7 +1030,14 @@ for (const [k, name] of BOXES.entries()) {
 }
 showLanguage();
 
-WebAssembly.compile(moduleBytes(MODULE_BASE64)).then(async module => {
+// The module's bytes, unpacked: where the browser has no DecompressionStream, it is as far from
+// running the module as one without WebAssembly.
+function unpackedModule() {
+    const unpacked = new Blob([moduleBytes(MODULE_GZIP_BASE64)]).stream().pipeThrough(new DecompressionStream('gzip'));
+    return new Response(unpacked).arrayBuffer();
+}
+
+Promise.resolve().then(unpackedModule).then(bytes => WebAssembly.compile(bytes)).then(async module => {
     const instance = await WebAssembly.instantiate(module, {});
     wasmModule = module;
     zembrik = bindZembrik(instance.exports);

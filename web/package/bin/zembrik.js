@@ -2,7 +2,7 @@
 // zembrik: the command line of the package, as zembrik-cli behaves (the same options, answers,
 // messages and exit statuses) under its own name.
 import { read as readAsync, writeSync } from 'node:fs';
-import { core, VERSION } from '../core.js';
+import { COMMAND_TEXTS, core, VERSION } from '../core.js';
 import { ConvertLinesStream } from '../index.js';
 
 // The C library's words for the failures that reach here, as zembrik-cli says them; Node.js
@@ -76,7 +76,7 @@ function read(buffer) {
 
 // A wrong call: what is wrong, the usage and where to look, on standard error.
 function wrongCall(message) {
-    const { usage, tryHelp } = core.commandTexts();
+    const { usage, tryHelp } = COMMAND_TEXTS;
     say(`${message === null ? '' : `zembrik: ${message}\n`}${usage}${tryHelp}`);
     return 2;
 }
@@ -112,7 +112,7 @@ function main(args) {
     const call = core.readCall(args);
     switch (call.kind) {
     case 'help': {
-        const { usage, help } = core.commandTexts();
+        const { usage, help } = COMMAND_TEXTS;
         write(new TextEncoder().encode(usage + help));
         return 0;
     }
