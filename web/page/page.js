@@ -31,6 +31,10 @@ const encoder = new TextEncoder();
 
 const address = new URLSearchParams(location.search);
 let language = chooseLanguage();
+// The rows' line numbers in the page's language. Made with the language: the first number
+// formatted in a page loads the browser's data for it, which took 10 to 20 ms in Chromium, too
+// long to wait for when a file's answers are shown.
+let lineNumbers = null;
 let zembrik = null;
 let wasmModule = null;
 let moduleFailed = false;
@@ -69,6 +73,7 @@ function keepAddress() {
 
 function showLanguage() {
     document.documentElement.lang = language;
+    lineNumbers = new Intl.NumberFormat(language);
     for (const element of document.querySelectorAll('[data-text]'))
         element.textContent = t(element.dataset.text);
     for (const element of document.querySelectorAll('[data-placeholder]'))
@@ -349,6 +354,19 @@ function firstLines(text, n) {
     return found;
 }
 
+// A row of the answers: the line's number, the line as typed, its answer and why it failed; and
+// a group of ROW_GROUP rows, a container that holds no meaning of its own.
+const ROW_GROUP = 25;
+const GROUP = document.createElement('div');
+GROUP.setAttribute('role', 'none');
+const ROW = document.createElement('div');
+ROW.setAttribute('role', 'row');
+ROW.append(...Array.from({ length: 4 }, () => {
+    const cell = document.createElement('span');
+    cell.setAttribute('role', 'cell');
+    return cell;
+}));
+
 function showBatch() {
     const body = $('rows-body');
     const ready = batch !== null && batch.lines > 0;
@@ -361,14 +379,29 @@ function showBatch() {
         $('reasons').hidden = true;
         return;
     }
-    // One string of markup for the thousand rows: made element by element they took longer.
-    const number = new Intl.NumberFormat(language);
-    const escaped = text => text.replaceAll('&', '&amp;').replaceAll('<', '&lt;').replaceAll('>', '&gt;');
-    body.innerHTML = batch.rows.map(({ line, text, answer }) => {
+    // Each row a copy of one made once, its cells' texts set as text: no markup to write, escape
+    // and parse. The rows go in groups, each of which the browser lays out only once it comes
+    // into view (page.css).
+    const rows = document.createDocumentFragment();
+    let group = null;
+    batch.rows.forEach(({ line, text, answer }, i) => {
+        if (i % ROW_GROUP === 0)
+            group = rows.appendChild(GROUP.cloneNode());
         const failed = answer === 'invalid' || answer === 'out-of-range';
-        const cells = [number.format(line), text, answer, failed ? reasonOf(batch.messages.get(line), text) : ''];
-        return `<div role="row"${failed ? ' class="failed"' : ''}>${cells.map(cell => `<span role="cell">${escaped(cell)}</span>`).join('')}</div>`;
-    }).join('');
+        const row = ROW.cloneNode(true);
+        if (failed)
+            row.className = 'failed';
+        const number = row.firstChild;
+        const typed = number.nextSibling;
+        const given = typed.nextSibling;
+        number.textContent = lineNumbers.format(line);
+        typed.textContent = text;
+        given.textContent = answer;
+        if (failed)
+            given.nextSibling.textContent = reasonOf(batch.messages.get(line), text);
+        group.append(row);
+    });
+    body.replaceChildren(rows);
     const later = batch.laterReasons;
     $('reasons').hidden = later.length === 0;
     $('reasons-list').replaceChildren(...later.map(([line, message]) => {
