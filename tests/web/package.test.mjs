@@ -10,6 +10,7 @@ import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, wri
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { runInNewContext } from 'node:vm';
+import { gunzipSync } from 'node:zlib';
 
 const env = name => {
     const value = process.env[name];
@@ -63,9 +64,11 @@ test('the module imports nothing and stays within 32 KiB; the page within 96 KiB
     assert.ok(bytes.length <= 32 * 1024, `module ${bytes.length} bytes`);
     const page = statSync(join(WEB_DIR, 'zembrik.html')).size;
     assert.ok(page <= 96 * 1024, `page ${page} bytes`);
-    // The package holds the same module, as base64.
+    // The package holds the same module, as base64, and the page the same gzipped.
     const core = readFileSync(join(PACKAGE, 'core.js'), 'utf8');
     assert.ok(core.includes(`'${bytes.toString('base64')}'`));
+    const packed = /const MODULE_GZIP_BASE64 = '([A-Za-z0-9+/=]+)';/.exec(readFileSync(join(WEB_DIR, 'zembrik.html'), 'utf8'));
+    assert.ok(packed && gunzipSync(Buffer.from(packed[1], 'base64')).equals(bytes), 'the page holds another module');
 });
 
 test("the README gives the page's and the module's sizes as the build makes them", () => {
