@@ -818,16 +818,21 @@ function answerFile(file) {
     lastFile = file;
     batch = null;
     showBatch();
-    // The first row's fields are offered, and the file answered with what is chosen among them.
+    // The first row's fields are offered. Where fields are chosen, the file is answered with what
+    // is chosen among them; else at once, as the lists do not enter its options.
+    const byFields = $('opt-form').value !== '';
     file.slice(0, FIRST_ROW_BYTES).arrayBuffer().then(bytes => {
-        if (currentJob !== job)
+        if (lastFile !== file)
             return;
         offerFields(zembrik.firstRowFields(bytes));
-        answerRanges(file, job);
+        if (byFields && currentJob === job)
+            answerRanges(file, job);
     }, () => {
-        if (currentJob === job)
+        if (byFields && currentJob === job)
             fileFailed(file);
     });
+    if (!byFields)
+        answerRanges(file, job);
 }
 
 function fileFailed(file) {
