@@ -1,6 +1,7 @@
 // The answering of a batch, line by line or row by row.
 #include "batch/batch_answers.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "conversion/inlining.h"
@@ -258,6 +259,11 @@ void CountFailure(BatchAnswers& answers, AnswerRoom& room, const LineFields& lin
     room.messagesLength = static_cast<std::size_t>(out + 1 - room.messages);
 }
 
+// Lines taken a window at a time: a call of the splitter for each line, out of place as it has
+// several callers, took 441 instructions a line under callgrind over the first 200,000 lines of
+// the bench's file where this takes 429, and 1.05 x the time.
+constexpr std::size_t LINES_AT_ONCE = 8;
+
 // Lines on their own, as nearly every batch is: the loop keeps its place in the room and its count
 // in locals, which a byte stored through the room's pointer could otherwise change, so that the
 // compiler reloads neither after each answer.
@@ -270,18 +276,26 @@ BatchStep AnswerEachLine(BatchAnswers& answers, AnswerRoom& room)
     std::uint64_t lines = answers.lines;
     BatchStep step = BatchStep::Drain;
     while (out <= last && room.messagesSize - room.messagesLength >= LINE_MESSAGE_ROOM + 1) {
-        LineFields line;
-        if (!NextLine(answers.splitter, line)) {
+        // As many lines as surely find room, so that the room is drained after the same line as
+        // when the lines came one by one, and so the messages between the same answers.
+        LineFields taken[LINES_AT_ONCE];
+        std::size_t most = static_cast<std::size_t>(last - out) / (LINE_ANSWER_ROOM + 2) + 1;
+        most = std::min({most, (room.messagesSize - room.messagesLength) / (LINE_MESSAGE_ROOM + 1), LINES_AT_ONCE});
+        std::size_t count = NextLines(answers.splitter, taken, most);
+        if (count == 0) {
             step = BatchStep::NeedInput;
             break;
         }
-        ++lines;
-        auto [kind, length] = AnswerLine(line, out);
-        // Both bytes are stored whatever the line end's length: one store, and room for both.
-        std::memcpy(out + length, lineEnd, 2);
-        out += length + lineEndLength;
-        if (kind >= AnswerKind::OutOfRange)
-            CountFailure(answers, room, line, kind);
+        for (std::size_t i = 0; i < count; ++i) {
+            const LineFields& line = taken[i];
+            ++lines;
+            auto [kind, length] = AnswerLine(line, out);
+            // Both bytes are stored whatever the line end's length: one store, and room for both.
+            std::memcpy(out + length, lineEnd, 2);
+            out += length + lineEndLength;
+            if (kind >= AnswerKind::OutOfRange)
+                CountFailure(answers, room, line, kind);
+        }
     }
     room.outputLength = static_cast<std::size_t>(out - room.output);
     answers.lines = lines;

@@ -620,8 +620,8 @@ void LoadWindow(LineSplitter& splitter)
 // their own (a table's separator is its first row's), and only where the window is classified
 // in vectors: the portable build serves the WebAssembly page, whose size has a budget, and the
 // trackers give the same fields.
-bool CutShortCommaLine(LineSplitter& splitter, LineFields& line, std::size_t start, std::size_t to,
-                       std::size_t lineFeed, std::uint64_t inLine)
+ZEMBRIK_IN_PLACE bool CutShortCommaLine(LineSplitter& splitter, LineFields& line, std::size_t start,
+                                        std::size_t to, std::size_t lineFeed, std::uint64_t inLine)
 {
     if (!splitter.commasKnown)
         ClassifyCommas(splitter);
@@ -665,8 +665,9 @@ bool CutShortCommaLine(LineSplitter& splitter, LineFields& line, std::size_t sta
 // the NUL that took the place of the space after it, or at the line's end. False, with nothing
 // done, for every other line, which the trackers follow: one that began in an earlier block or
 // ends beyond the window, one with a tab or a comma (but a CSV line that CutShortCommaLine cuts),
-// and one of a single field, whose colons only the trackers follow.
-template <bool TABLE>
+// and one of a single field, whose colons only the trackers follow. A line that begins after the
+// window's last line feed is cut from the next window, where LOAD allows one to be loaded.
+template <bool TABLE, bool LOAD = true>
 bool CutShortLine(LineSplitter& splitter, LineFields& line)
 {
     if (splitter.lineOpen || (TABLE && !splitter.shortLines))
@@ -676,7 +677,7 @@ bool CutShortLine(LineSplitter& splitter, LineFields& line)
     if (start < WINDOW_SIZE)
         lineFeeds = splitter.lineFeeds >> start << start;
     if (lineFeeds == 0) {
-        if (splitter.next == splitter.end)
+        if (!LOAD || splitter.next == splitter.end)
             return false;
         LoadWindow(splitter);
         start = 0;
@@ -910,6 +911,16 @@ bool TakeLine(LineSplitter& splitter, LineFields& line)
 bool NextLine(LineSplitter& splitter, LineFields& line)
 {
     return TakeLine<false>(splitter, line);
+}
+
+std::size_t NextLines(LineSplitter& splitter, LineFields* lines, std::size_t most)
+{
+    if (!TakeLine<false>(splitter, lines[0]))
+        return 0;
+    std::size_t count = 1;
+    while (count < most && CutShortLine<false, false>(splitter, lines[count]))
+        ++count;
+    return count;
 }
 
 bool NextRow(LineSplitter& splitter, LineFields& line)

@@ -151,7 +151,8 @@ void StartInputAfterLineEnd(LineSplitter& splitter);
 // room for the work.
 std::size_t FirstRowFields(LineSplitter& splitter, const char* input, std::size_t length, char* out, std::size_t room);
 
-// The next block of the input; its bytes must stay in place until NextLine returns false.
+// The next block of the input; its bytes must stay in place until NextLine returns false (or
+// NextLines 0).
 void GiveInput(LineSplitter& splitter, const char* block, std::size_t length);
 
 // The input has ended: the last line may lack its line end.
@@ -161,6 +162,12 @@ void EndInput(LineSplitter& splitter);
 // another block (or, after EndInput, when every line has been given out). The texts stay valid
 // until the next call. For an input started by StartInput or StartInputAfterLineEnd.
 bool NextLine(LineSplitter& splitter, LineFields& line);
+
+// Up to most lines (1 or more) as NextLine gives them one by one, into lines; returns how many, 0
+// where NextLine would return false. The lines after the first are those cut from the window of
+// 64 bytes that the first leaves, so that the texts of all stay valid until the next call: a loop
+// of lines takes a window's lines with one call.
+std::size_t NextLines(LineSplitter& splitter, LineFields* lines, std::size_t most);
 
 // The same for a table (StartTable): its next row, which a quoted field may carry over line ends;
 // its number is that of its first line, and a row that gives no duration has count 0.

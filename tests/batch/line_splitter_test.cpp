@@ -139,20 +139,32 @@ struct Got {
 
 // Splits the input given in blocks that end at the offsets `cuts`, each block in a heap copy of
 // its own size, freed once the splitter has taken it: a read outside a block shows under ASan.
-// `begin` starts the input: at a file's start, or after a line end of a larger one.
+// `begin` starts the input: at a file's start, or after a line end of a larger one. The lines
+// come from NextLine, or, where `most` is not 0, from NextLines up to `most` at a time, the texts
+// of each call's lines read after it.
 std::vector<Got> Split(const std::string& input, const std::vector<std::size_t>& cuts,
-                       void (*begin)(LineSplitter&) = StartInput)
+                       void (*begin)(LineSplitter&) = StartInput, std::size_t most = 0)
 {
     LineSplitter splitter;
     begin(splitter);
     std::vector<Got> got;
-    LineFields line;
+    LineFields lines[16];
+    auto add = [&](const LineFields& line) {
+        Expected fields = {line.blank, line.blank ? 0 : line.count, {}};
+        for (std::uint64_t i = 0; !line.blank && i < line.count && i < 3; ++i)
+            fields.texts.push_back(line.text[i]);
+        got.push_back({line.number, fields});
+    };
     auto take = [&] {
-        while (NextLine(splitter, line)) {
-            Expected fields = {line.blank, line.blank ? 0 : line.count, {}};
-            for (std::uint64_t i = 0; !line.blank && i < line.count && i < 3; ++i)
-                fields.texts.push_back(line.text[i]);
-            got.push_back({line.number, fields});
+        if (most == 0) {
+            while (NextLine(splitter, lines[0]))
+                add(lines[0]);
+            return;
+        }
+        for (std::size_t count; (count = NextLines(splitter, lines, most)) != 0;) {
+            REQUIRE(count <= most);
+            for (std::size_t i = 0; i < count; ++i)
+                add(lines[i]);
         }
     };
     std::size_t start = 0;
@@ -220,6 +232,32 @@ TEST_CASE("the splitter gives the same lines whatever the blocks")
                 CHECK(got[i].number == whole[i].number);
                 CHECK(got[i].fields == whole[i].fields);
             }
+        }
+    }
+}
+
+TEST_CASE("the lines taken several at a time are the lines taken one by one")
+{
+    // Every case, and all of them one after another: lines that fill windows of the splitter and
+    // run across them, in one block and in blocks of 7 bytes.
+    std::vector<Case> cases(std::begin(CASES), std::end(CASES));
+    Case all = {"", {}, "every case in turn"};
+    for (const Case& c : CASES) {
+        if (!c.input.empty() && c.input.back() == '\n' && c.input.compare(0, BOM.size(), BOM) != 0) {
+            all.input += c.input;
+            all.lines.insert(all.lines.end(), c.lines.begin(), c.lines.end());
+        }
+    }
+    cases.push_back(all);
+    for (const Case& c : cases) {
+        INFO(c.why);
+        std::vector<std::size_t> sevens;
+        for (std::size_t i = 7; i < c.input.size(); i += 7)
+            sevens.push_back(i);
+        for (std::size_t most : {1, 2, 5, 16}) {
+            INFO("up to " << most << " at a time");
+            CheckLines(c, Split(c.input, {}, StartInput, most));
+            CheckLines(c, Split(c.input, sevens, StartInput, most));
         }
     }
 }

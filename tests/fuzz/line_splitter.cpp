@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr std::size_t MOST_AT_ONCE = 24;
+
 struct Answer {
     std::uint64_t number;
     bool blank;
@@ -32,27 +34,41 @@ struct Answer {
 }
 
 // The answers for the input given in blocks that end at `cuts`, each block a heap copy of its own
-// size, freed once the splitter has taken it: a read outside a block stops AddressSanitizer.
-std::vector<Answer> Split(const std::uint8_t* data, std::size_t size, const std::vector<std::size_t>& cuts)
+// size, freed once the splitter has taken it: a read outside a block stops AddressSanitizer. The
+// lines come from NextLine, or, where `most` is not 0, from NextLines up to `most` at a time, the
+// texts of each call's lines read after it.
+std::vector<Answer> Split(const std::uint8_t* data, std::size_t size, const std::vector<std::size_t>& cuts,
+                          std::size_t most = 0)
 {
     LineSplitter splitter;
     StartInput(splitter);
     std::vector<Answer> answers;
-    LineFields line;
+    LineFields lines[MOST_AT_ONCE];
+    auto add = [&](const LineFields& line) {
+        Answer answer = {line.number, line.blank, line.count, {}};
+        // The answers tell a duration from a blank line by the count alone.
+        if (line.blank && line.count != 0)
+            Fail("a blank line with fields", cuts.size());
+        for (std::uint64_t i = 0; !line.blank && i < line.count && i < 3; ++i) {
+            if (std::strlen(line.text[i]) > FIELD_TEXT_LIMIT)
+                Fail("a text longer than a box holds", cuts.size());
+            answer.texts[i] = line.text[i];
+        }
+        if (answer.number != answers.size() + 1)
+            Fail("a line out of order", cuts.size());
+        answers.push_back(answer);
+    };
     auto take = [&] {
-        while (NextLine(splitter, line)) {
-            Answer answer = {line.number, line.blank, line.count, {}};
-            // The answers tell a duration from a blank line by the count alone.
-            if (line.blank && line.count != 0)
-                Fail("a blank line with fields", cuts.size());
-            for (std::uint64_t i = 0; !line.blank && i < line.count && i < 3; ++i) {
-                if (std::strlen(line.text[i]) > FIELD_TEXT_LIMIT)
-                    Fail("a text longer than a box holds", cuts.size());
-                answer.texts[i] = line.text[i];
-            }
-            if (answer.number != answers.size() + 1)
-                Fail("a line out of order", cuts.size());
-            answers.push_back(answer);
+        if (most == 0) {
+            while (NextLine(splitter, lines[0]))
+                add(lines[0]);
+            return;
+        }
+        for (std::size_t count; (count = NextLines(splitter, lines, most)) != 0;) {
+            if (count > most)
+                Fail("more lines than asked for", cuts.size());
+            for (std::size_t i = 0; i < count; ++i)
+                add(lines[i]);
         }
     };
     std::size_t start = 0;
@@ -196,6 +212,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (Split(data, size, cuts) != whole)
             Fail("other answers for the input in blocks", cuts.size());
     }
+    // Several lines at a time, up to a count that the input chooses.
+    std::size_t most = 1 + static_cast<std::size_t>(seed >> 40) % MOST_AT_ONCE;
+    if (Split(data, size, {}, most) != whole)
+        Fail("other answers several lines at a time", 0);
+    if (Split(data, size, cuts, most) != whole)
+        Fail("other answers several lines at a time, in blocks", cuts.size());
     if (size <= 64) {   // a short input byte by byte too: every state meets a block's end
         cuts.clear();
         for (std::size_t i = 1; i < size; ++i)
