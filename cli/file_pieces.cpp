@@ -764,20 +764,25 @@ int AnswerTableInPieces(const InputFile& file, unsigned threads, BatchAnswers& a
     // The first row as one thread answers it, from the first block, given up to each line end in
     // turn until one ends the row. A first row longer than the block, or that the room cannot
     // take, or a header that lacks a name, is left to one thread, with nothing written.
+    // A read at an offset moves where standard input stands on Windows: put back for one thread.
+    auto leave = [&] {
+        SetInputOffset(file.offset);
+        return -1;
+    };
     char* block = WorkerBlocks[0];
     auto length = static_cast<std::size_t>(std::min<std::uint64_t>(INPUT_BLOCK, file.size - file.offset));
     int error = 0;
     if (ReadFully(block, length, file.offset, error) != static_cast<long>(length))
-        return -1;
+        return leave();
     AnswerRoom room = {Output, 0, OUTPUT_ROOM, Messages, 0, MESSAGES_ROOM};
     const char* next = block;
     while (answers.lines == 0) {
         const char* lineFeed = static_cast<const char*>(std::memchr(next, '\n', static_cast<std::size_t>(block + length - next)));
         if (!lineFeed)
-            return -1;
+            return leave();
         GiveAnswers(answers, next, static_cast<std::size_t>(lineFeed + 1 - next));
         if (AnswerLines(answers, room) != BatchStep::NeedInput)
-            return -1;
+            return leave();
         next = lineFeed + 1;
     }
     File = file;
@@ -793,7 +798,7 @@ int AnswerTableInPieces(const InputFile& file, unsigned threads, BatchAnswers& a
     if (status < 0) {
         OutputLength = 0;
         MessagesLength = 0;
-        return -1;
+        return leave();
     }
     return status | AnyFailed(answers);
 }
