@@ -210,6 +210,7 @@ ZEMBRIK_RARE void StartAnswers(BatchAnswers& answers, const BatchOptions& option
     answers.lines = 0;
     answers.invalid = 0;
     answers.outOfRange = 0;
+    answers.sayOutOfRange = false;
     answers.headerAnswered = !options.header;
     answers.written = nullptr;
     answers.blockDone = false;
@@ -241,14 +242,21 @@ namespace {
 // What a line that gave out-of-range or invalid adds to the counts and the messages.
 void CountFailure(BatchAnswers& answers, AnswerRoom& room, const LineFields& line, AnswerKind kind)
 {
+    char* out = room.messages + room.messagesLength;
     if (kind == AnswerKind::OutOfRange) {
         ++answers.outOfRange;
+        if (!answers.sayOutOfRange)
+            return;
+        out = WriteWords("line ", out);
+        out += WriteCount(line.number, out);
     } else if (kind == AnswerKind::Invalid) {
         ++answers.invalid;
-        std::size_t said = WriteRowMessage(answers.splitter, line, room.messages + room.messagesLength);
-        room.messages[room.messagesLength + said] = '\n';
-        room.messagesLength += said + 1;
+        out += WriteRowMessage(answers.splitter, line, out);
+    } else {
+        return;
     }
+    *out = '\n';
+    room.messagesLength = static_cast<std::size_t>(out + 1 - room.messages);
 }
 
 // Lines taken a window at a time: a call of the splitter for each line, out of place as it has

@@ -24,7 +24,9 @@ struct LineAnswer {
 LineAnswer AnswerLine(const LineFields& line, char* out);
 
 // Where the answers and the messages go: what each buffer holds so far, and its size. Each
-// message is a line ended by LF, without the program's name ("line 4: 2 fields, expected 3").
+// message is a line ended by LF, without the program's name ("line 4: 2 fields, expected 3"); a
+// line out of range is said only where the caller asks (sayOutOfRange), by its line alone
+// ("line 5"), for a caller that lists where each failed row starts.
 struct AnswerRoom {
     char* output;
     std::size_t outputLength;
@@ -47,6 +49,7 @@ struct BatchAnswers {
     const char* lineEnd;                    // after an answer on a line of its own
     std::size_t lineEndLength;
     std::uint64_t lines, invalid, outOfRange;
+    bool sayOutOfRange;                     // set by the caller after StartAnswers
     bool headerAnswered;
     // --append: how far the current block's bytes are written; whether the block's end has been
     // written; a CR held back at the previous block's end, written once it is known to be a byte

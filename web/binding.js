@@ -362,8 +362,13 @@ function bindZembrik(core, decodeAscii) {
         };
     }
 
+    // From now on the messages of each batch name its lines out of range too ("line 5"), for a
+    // caller that lists where each failed row starts (the page); the package's say nothing of
+    // them, as zembrik-cli's do not.
+    const sayOutOfRange = () => core.batch_say_out_of_range();
+
     return { boxTextLimit: core.box_text_limit(), explain, textsFor, totalMilliseconds, totalOrNull, resultText, textToNumber, answerTexts,
-        asBytes, startLines, convertLinesAs, readCall, callOptions, startTable, firstRowFields };
+        asBytes, startLines, convertLinesAs, readCall, callOptions, startTable, firstRowFields, sayOutOfRange };
 }
 
 // The module's bytes from the base64 text that the page and the package carry it in.

@@ -309,13 +309,23 @@ EXPORT("drain") void Drain()
 
 namespace {
 
-void StartBuffers()
+// Whether each batch says its lines out of range among its messages, as the page asks.
+bool SayOutOfRange;
+
+void StartBatch()
 {
+    Answers.sayOutOfRange = SayOutOfRange;
     OutputLength = 0;
     MessagesLength = 0;
 }
 
 }  // namespace
+
+// From now on each batch's messages name its lines out of range too ("line 5").
+RARE_EXPORT("batch_say_out_of_range") void BatchSayOutOfRange()
+{
+    SayOutOfRange = true;
+}
 
 // The fields of a table's first row, from the bytes already copied to Input, written to Output
 // one after another, each ended by a NUL; returns the bytes written.
@@ -328,7 +338,7 @@ RARE_EXPORT("first_row_fields") std::int32_t FirstRowFieldsOfInput(std::int32_t 
 RARE_EXPORT("batch_start") void BatchStart(std::int32_t withCall)
 {
     StartAnswers(Answers, withCall ? LastCall.options : BatchOptions{}, "\n", false);
-    StartBuffers();
+    StartBatch();
 }
 
 // A batch that goes on from a line end of a larger input, as each of a file's pieces after the
@@ -336,7 +346,7 @@ RARE_EXPORT("batch_start") void BatchStart(std::int32_t withCall)
 RARE_EXPORT("batch_start_after_line_end") void BatchStartAfterLineEnd()
 {
     StartAnswers(Answers, BatchOptions{}, "\n", true);
-    StartBuffers();
+    StartBatch();
 }
 
 // The next block, already copied to Input: its bytes stay there until AnswerUntilFull returns 0.

@@ -277,6 +277,44 @@ async function retype(element, text) {
     await element.type(text);
 }
 
+
+// A table of more than 1,000 lines, rows over two lines among its first, and past line 1,000
+// failed rows, some over two lines too: each failed row there with the line where it starts and
+// why it failed, in Japanese and in English. byName: a header, the duration in the fields named
+// hours, minutes and seconds; else no header, the duration in field 2 as H:M:S.
+function failingTable(byName) {
+    const rows = [];
+    const failed = [];
+    let line = 1;
+    const add = (text, ja, en) => {
+        if (ja)
+            failed.push({ line, ja, en });
+        rows.push(text);
+        line += text.split('\n').length;
+    };
+    const range = ['範囲（約 ±596 時間）を超えています', 'Beyond the range (about ±596 hours)'];
+    const good = i => byName ? `n${i},0,${i % 60},${i % 7}.5` : `n${i},0:${i % 60}:${i % 7}.5`;
+    if (byName)
+        add('name,hours,minutes,seconds');
+    for (let i = 0; line < 1010; ++i)
+        add(i % 25 === 0 ? `"two\nlines ${i}"${good(i).slice(good(i).indexOf(','))}` : good(i));
+    if (byName) {
+        add('far,600,0,0', ...range);
+        add('"over\ntwo",600,0,0', ...range);
+        add('short,1', '「minutes」の列がありません（この行は 2 列です）', 'Field "minutes" missing (the row has 2 fields)');
+        add(good(1));
+        add('"tail\nrow",-700,0,0', ...range);
+        add(good(2));
+    } else {
+        add('far,600:0:0', ...range);
+        add('c,1:30', '2 列目：コロンが 1 個です（時:分:秒 には 2 個必要です）', 'Field 2: 1 colon, expected 2 for H:M:S');
+        add('alone', '2 列目がありません（この行は 1 列です）', 'Field 2 missing (the row has 1 field)');
+        add('"o\nq",600:0:0', ...range);
+        add('x,"1:0:0\nnever closes', '2 列目の引用符（"）が閉じていません', 'Field 2: a quote that never closes');
+    }
+    return { text: `${rows.join('\n')}\n`, failed, args: byName ? ['--header', '--fields=hours,minutes,seconds'] : ['--fields=2'] };
+}
+
 describe(`the page in ${BROWSER}`, () => {
     test('the calculator by its labels: typing, 計算 and Enter', async () => {
         const { page, errors } = await open();
@@ -566,7 +604,7 @@ describe(`the page in ${BROWSER}`, () => {
             expectedRows.push([line.toLocaleString('ja'), rows[i].replaceAll('\r\n', '\n'), byRow[i]]);
         assert.deepEqual(expectedRows.slice(2, 4), [['3', '"two\nlines",0,1,0.7,x', '60699'], ['5', 'Bob,2', 'invalid']]);
         assert.deepEqual(await shownRows(page), expectedRows);
-        assert.equal(await page.$eval('#rows-body [role=row]:nth-child(4)', row => row.children[3].textContent), 'field "minutes": missing (2 fields)');
+        assert.equal(await page.$eval('#rows-body [role=row]:nth-child(4)', row => row.children[3].textContent), '「minutes」の列がありません（この行は 2 列です）');
         assert.equal(await page.$eval('#shown-first', element => element.hidden), false);
 
         // Without a header the fields are numbers, as many as the first row has, each choice at its place.
@@ -640,6 +678,53 @@ describe(`the page in ${BROWSER}`, () => {
             await settled(page);
             assert.deepEqual(await shownRows(page), expected, `${why}, a column added`);
             await append.click();
+        }
+        assert.deepEqual(errors, []);
+        await page.close();
+    });
+
+    test('a table\'s failed rows past the first 1,000 lines, pasted and chosen, with and without a column added: each by the line where it starts, why in the page\'s language', async () => {
+        const { page, errors } = await open();
+        const header = await page.$('aria/1 行目を見出しとして扱う[role="checkbox"]');
+        const append = await page.$('aria/元の表にミリ秒の列を追加する[role="checkbox"]');
+        const reasons = () => page.$$eval('#reasons-list li', items => items.map(item => item.textContent));
+        for (const byName of [true, false]) {
+            const { text, failed, args } = failingTable(byName);
+            const path = join(WORK_DIR, 'failing.csv');
+            writeFileSync(path, text);
+            // zembrik-cli names the invalid rows by the same lines.
+            const run = spawnSync(NATIVE, args, { input: text });
+            assert.deepEqual(run.stderr.toString().split('\n').slice(0, -1).map(message => Number(/line ([0-9]+)/.exec(message)[1])),
+                failed.filter(({ ja }) => !ja.startsWith('範囲')).map(({ line }) => line));
+            if (byName !== (await header.evaluate(box => box.checked)))
+                await header.click();
+            await paste(page, text);
+            if (byName) {
+                await choose(page, '時間の列', '時・分・秒の 3 列');
+                await choose(page, '時の列', 'hours（2 列目）');
+                await choose(page, '分の列', 'minutes（3 列目）');
+                await choose(page, '秒の列', 'seconds（4 列目）');
+            } else {
+                await choose(page, '時間の列', '1 列に「時:分:秒」');
+                await choose(page, '時:分:秒の列', '2 列目');
+            }
+            for (const added of [false, true]) {
+                if (added !== (await append.evaluate(box => box.checked))) {
+                    await append.click();
+                    await settled(page);
+                }
+                const what = `${byName ? 'by name' : 'H:M:S'}${added ? ', a column added' : ''}`;
+                const japanese = failed.map(({ line, ja }) => `${line.toLocaleString('ja')} 行目：${ja}`);
+                assert.deepEqual(await reasons(), japanese, `${what}, pasted`);
+                await page.evaluate(() => delete document.body.dataset.fileDone);
+                await (await page.$('#file')).uploadFile(path);
+                await page.waitForSelector('body[data-file-done]', { timeout: 60000 });
+                assert.deepEqual(await reasons(), japanese, `${what}, a file`);
+                assert.equal(await page.$eval('#more-reasons', element => element.textContent), '', what);
+                await (await button(page, 'English')).click();
+                assert.deepEqual(await reasons(), failed.map(({ line, en }) => `Line ${line.toLocaleString('en')}: ${en}`), `${what}, in English`);
+                await (await button(page, '日本語')).click();
+            }
         }
         assert.deepEqual(errors, []);
         await page.close();

@@ -319,23 +319,31 @@ function showWayBack() {
 // ---------------------------------------------------------------------------------------------
 // Many durations: the rows, the counts, the reasons.
 
-// The reason of a failed line in the page's language: its message ("2 fields, expected 3"), or
-// none for a line out of range; a line of one field with colons says how many.
+// The reason of a failed line in the page's language: from its message ("2 fields, expected 3";
+// a table's row names its field, by the header's name or by number: "field "s": missing (2
+// fields)", "field 3: 1 colon, expected 2", "field 3: a quote that never closes"), or none for a
+// line out of range; a line of one field with colons says how many.
 function reasonOf(message, text) {
     if (message === undefined)
         return t('reasonRange');
-    // A table's row says its field and why, in zembrik-cli's words.
-    if (!/^[0-9]+ fields?, expected 3$/.test(message))
-        return message;
+    // The greedy name ends at the last '": ', which no fault's words hold.
+    const [, name, number, fault] = /^field (?:"(.*)"|([0-9]+)): (.*)$/s.exec(message) ?? [];
+    if (fault) {
+        const field = name === undefined ? t('optFieldN', Number(number)) : t('fieldNamed', shortened(name));
+        const count = Number(/[0-9]+/.exec(fault)?.[0]);
+        return fault.startsWith('missing') ? t('reasonMissing', field, count) :
+            fault.includes('colon') ? t('reasonInField', field, t('reasonColons', count)) : t('reasonQuote', field);
+    }
     const fields = Number(/^([0-9]+) field/.exec(message)?.[1]);
     const colons = text === null || fields !== 1 ? 0 : text.split(':').length - 1;
     return colons > 0 ? t('reasonColons', colons) : t('reasonFields', fields);
 }
 
 // "line 4: 2 fields, expected 3" as [4, "2 fields, expected 3"]; a table's
-// "line 4, field "s": missing (2 fields)" as [4, "field "s": missing (2 fields)"].
+// "line 4, field "s": missing (2 fields)" as [4, "field "s": missing (2 fields)"]; a line out of
+// range, "line 5", as [5, undefined].
 function messageLine(message) {
-    const parts = /line ([0-9]+)(?:: |, )(.*)$/.exec(message);
+    const parts = /line ([0-9]+)(?:(?:: |, )(.*))?$/s.exec(message);
     return [Number(parts[1]), parts[2]];
 }
 
@@ -475,22 +483,11 @@ function rowCount(most) {
     return { most, lines: 0, answered: 0, spans: [], ended: 0, partial: false, whole: true };
 }
 
-// The failed lines beyond the rows shown: the invalid ones from their messages, the ones out of
-// range from the answers, in the order of their lines, the first SHOWN_REASONS.
-function laterReasons(output, messages) {
-    const reasons = [...messages].filter(([line]) => line > SHOWN_LINES);
-    let line = 0;
-    let at = 0;
-    let found = 0;
-    for (let hit = output.indexOf('out-of-range\n'); hit >= 0 && found < SHOWN_LINES + SHOWN_REASONS; hit = output.indexOf('out-of-range\n', hit + 1)) {
-        while ((at = output.indexOf('\n', at) + 1) > 0 && at <= hit)
-            ++line;
-        at = hit;
-        ++found;
-        if (line + 1 > SHOWN_LINES)
-            reasons.push([line + 1, undefined]);
-    }
-    return reasons.sort((a, b) => a[0] - b[0]).slice(0, SHOWN_REASONS);
+// The failed lines beyond the rows shown, by the lines where they start (a row shown is known by
+// its first line), in their order, the first SHOWN_REASONS.
+function laterReasons(reasons, rows) {
+    const shown = new Set(rows.map(({ line }) => line));
+    return reasons.filter(([line]) => !shown.has(line)).sort((a, b) => a[0] - b[0]).slice(0, SHOWN_REASONS);
 }
 
 // The choices of the duration's fields: hours, minutes and seconds, or the one H:M:S field.
@@ -561,7 +558,7 @@ function answerPasted() {
     batch = {
         lines: lineCount, invalid, outOfRange, rows, messages: messageLines,
         failedShown: rows.filter(({ answer }) => answer === 'invalid' || answer === 'out-of-range').length,
-        laterReasons: lineCount > SHOWN_LINES ? laterReasons(output, messageLines) : [],
+        laterReasons: laterReasons([...messageLines], rows),
         copy: output, shownOnly: false, save: () => new Blob([output], { type: 'text/plain' }), name: 'results.txt',
     };
     showBatch();
@@ -615,13 +612,16 @@ function fileWorker() {
     // one: from a small read, doubled for a line that goes on.
     const TAIL = 1 << 12;
     const LINE_FEED = 10;
-    const OUT_OF_RANGE_FIRST = 0x6F;   // 'o', which begins no other answer
     let ready = null;
     // A message the Worker cannot take is a failed file, as a failed read is.
     self.onmessageerror = () => self.postMessage({ failed: true });
     self.onmessage = async ({ data }) => {
         if (data.module) {
-            ready = WebAssembly.instantiate(data.module, {}).then(instance => bindZembrik(instance.exports));
+            ready = WebAssembly.instantiate(data.module, {}).then(instance => {
+                const core = bindZembrik(instance.exports);
+                core.sayOutOfRange();
+                return core;
+            });
             return;
         }
         const core = await ready;
@@ -631,9 +631,8 @@ function fileWorker() {
         let shownCount = 0;
         const texts = [];
         let openText = '';
-        // The first failed lines of each kind, in the order of their lines: enough of each for
+        // The messages of the first failed lines, each naming where its row starts: enough for
         // the rows and the reasons beyond them.
-        const outOfRangeLines = [];
         const messages = [];
         const ascii = new TextDecoder('latin1');
         const utf8 = new TextDecoder();
@@ -650,19 +649,6 @@ function fileWorker() {
                     ++shownCount;
                 }
                 shown += text.slice(0, end);
-            }
-            // The lines out of range, by their number in the piece, while they are wanted: the
-            // view holds the answers of the lines up to answeredLines.
-            if (outOfRangeLines.length < shownReasons && view.indexOf(OUT_OF_RANGE_FIRST) >= 0) {
-                const found = [];
-                let line = answeredLines;
-                for (let at = view.length - 1; at >= 0; --at) {
-                    if (view[at] === LINE_FEED)
-                        --line;
-                    else if (view[at] === OUT_OF_RANGE_FIRST && (at === 0 || view[at - 1] === LINE_FEED))
-                        found.push(line + 1);
-                }
-                outOfRangeLines.push(...found.reverse().slice(0, shownReasons - outOfRangeLines.length));
             }
         };
         const say = message => {
@@ -756,7 +742,7 @@ function fileWorker() {
             texts.push(openText);
         const { lines: lineCount, invalid, outOfRange } = batch.end();
         const spans = data.options ? endRows(rows) : null;
-        self.postMessage({ done: true, answered, shown, shownCount, texts, spans, outOfRangeLines, messages, lineCount, invalid, outOfRange, blob: new Blob(parts, { type: 'text/plain' }) });
+        self.postMessage({ done: true, answered, shown, shownCount, texts, spans, messages, lineCount, invalid, outOfRange, blob: new Blob(parts, { type: 'text/plain' }) });
     };
 }
 
@@ -875,24 +861,19 @@ function answerRanges(file, job) {
         const rows = shownRows(texts, shown, pieces[0].done.spans, options.append);
         // The reasons by their lines in the whole file: each piece's lines follow the earlier
         // pieces' lines.
-        const messages = new Map();
-        const later = [];
         let before = 0;
-        for (const { done } of pieces) {
-            const reasons = [...done.messages.map(messageLine), ...done.outOfRangeLines.map(line => [line, undefined])];
-            for (const [line, message] of reasons) {
-                if (line + before <= SHOWN_LINES)
-                    messages.set(line + before, message);
-                else
-                    later.push([line + before, message]);
-            }
+        const reasons = pieces.flatMap(({ done }) => {
+            const lines = done.messages.map(message => {
+                const [line, reason] = messageLine(message);
+                return [line + before, reason];
+            });
             before += done.lineCount;
-        }
-        later.sort((a, b) => a[0] - b[0]);
+            return lines;
+        });
         batch = {
             lines: lineCount, invalid: sum('invalid'), outOfRange: sum('outOfRange'), rows,
-            messages, failedShown: rows.filter(({ answer }) => answer === 'invalid' || answer === 'out-of-range').length,
-            laterReasons: later.slice(0, SHOWN_REASONS),
+            messages: new Map(reasons), failedShown: rows.filter(({ answer }) => answer === 'invalid' || answer === 'out-of-range').length,
+            laterReasons: laterReasons(reasons, rows),
             copy: shown, shownOnly: lineCount > SHOWN_LINES, save: () => blob, name,
         };
         showBatch();
@@ -1046,6 +1027,7 @@ Promise.resolve().then(unpackedModule).then(bytes => WebAssembly.compile(bytes))
     const instance = await WebAssembly.instantiate(module, {});
     wasmModule = module;
     zembrik = bindZembrik(instance.exports);
+    zembrik.sayOutOfRange();
     startPool();
     $('calculate').disabled = false;
     showLanguage();

@@ -72,6 +72,10 @@ const TEXTS = {
         reasonFields: fields => `${fields} 列です（3 列必要です）`,
         reasonColons: colons => `コロンが ${colons} 個です（時:分:秒 には 2 個必要です）`,
         reasonRange: '範囲（約 ±596 時間）を超えています',
+        fieldNamed: name => `「${name}」の列`,
+        reasonMissing: (field, fields) => `${field}がありません（この行は ${fields} 列です）`,
+        reasonInField: (field, reason) => `${field}：${reason}`,
+        reasonQuote: field => `${field}の引用符（"）が閉じていません`,
         reasonLine: (line, reason) => `${line.toLocaleString('ja')} 行目：${reason}`,
     },
     en: {
@@ -145,6 +149,10 @@ const TEXTS = {
         reasonFields: fields => `${fields} ${fields === 1 ? 'field' : 'fields'}, expected 3`,
         reasonColons: colons => `${colons} ${colons === 1 ? 'colon' : 'colons'}, expected 2 for H:M:S`,
         reasonRange: 'Beyond the range (about ±596 hours)',
+        fieldNamed: name => `Field "${name}"`,
+        reasonMissing: (field, fields) => `${field} missing (the row has ${fields} ${fields === 1 ? 'field' : 'fields'})`,
+        reasonInField: (field, reason) => `${field}: ${reason}`,
+        reasonQuote: field => `${field}: a quote that never closes`,
         reasonLine: (line, reason) => `Line ${line.toLocaleString('en')}: ${reason}`,
     },
 };
