@@ -763,9 +763,17 @@ describe(`the page in ${BROWSER}`, () => {
         assert.equal(await page.$eval('#counts', element => element.textContent), japaneseCounts(found));
         // The reasons of the failed lines beyond the rows, by their line numbers, as zembrik-cli says them.
         const reasons = await page.$$eval('#reasons-list li', items => items.map(item => item.textContent));
-        const expectedReasons = expected.output.split('\n').slice(0, -1).flatMap((answer, i) => i >= 1000 && (answer === 'invalid' || answer === 'out-of-range') ? [i + 1] : []);
+        const answers = expected.output.split('\n');
+        const expectedReasons = answers.slice(0, -1).flatMap((answer, i) => i >= 1000 && (answer === 'invalid' || answer === 'out-of-range') ? [i + 1] : []);
         assert.equal(reasons.length, Math.min(1000, expectedReasons.length));
-        reasons.forEach((reason, k) => assert.ok(reason.startsWith(`${expectedReasons[k].toLocaleString('ja')} 行目：`), reason));
+        assert.ok(expectedReasons.slice(0, 1000).some(line => answers[line - 1] === 'out-of-range'), 'no line out of range among the reasons');
+        reasons.forEach((reason, k) => {
+            const line = expectedReasons[k];
+            if (answers[line - 1] === 'out-of-range')
+                assert.equal(reason, `${line.toLocaleString('ja')} 行目：範囲（約 ±596 時間）を超えています`);
+            else
+                assert.ok(reason.startsWith(`${line.toLocaleString('ja')} 行目：`), reason);
+        });
         if (expectedReasons.length > 1000)
             assert.equal(await page.$eval('#more-reasons', element => element.textContent), `ほかに ${(expectedReasons.length - 1000).toLocaleString('ja')} 行あります。`);
 
