@@ -316,18 +316,21 @@ BatchStep AnswerEachLine(BatchAnswers& answers, AnswerRoom& room)
 
 }   // namespace
 
-BatchStep AnswerLines(BatchAnswers& answers, AnswerRoom& room)
+ZEMBRIK_ONE_COPY BatchStep AnswerLines(BatchAnswers& answers, AnswerRoom& room)
 {
     if (!IsTable(answers.options))
         return AnswerEachLine(answers, room);
     LineSplitter& splitter = answers.splitter;
     const bool append = answers.options.append;
+    // Held apart from the room, which the answers' bytes, stored through a char pointer, could
+    // otherwise change for the compiler, so that a batch without marks pays a test of a register.
+    const bool marked = room.marks != nullptr;
     for (;;) {
         if (append && !WritePending(answers, room))
             return BatchStep::Drain;
         if (room.outputSize - room.outputLength < LINE_ANSWER_ROOM + 2 ||
             room.messagesSize - room.messagesLength < LINE_MESSAGE_ROOM + 1 ||
-            (room.marks && room.markSize - room.markCount < 2))
+            (marked && room.markSize - room.markCount < 2))
             return BatchStep::Drain;
         const std::size_t rowAt = room.outputLength;
         LineFields line;
@@ -361,7 +364,8 @@ BatchStep AnswerLines(BatchAnswers& answers, AnswerRoom& room)
             length = sizeof HEADER_ANSWER - 1;
             std::memcpy(answer, HEADER_ANSWER, length);
         } else if (append && AppendsInPlace(answers, room)) {
-            tailAt = rowAt + static_cast<std::size_t>(splitter.next - answers.written) - splitter.lineEnd;
+            if (marked)
+                tailAt = rowAt + static_cast<std::size_t>(splitter.next - answers.written) - splitter.lineEnd;
             kind = AppendInPlace(answers, room, line);
             inPlace = true;
         } else {
@@ -381,7 +385,7 @@ BatchStep AnswerLines(BatchAnswers& answers, AnswerRoom& room)
         }
         std::size_t said = room.messagesLength;
         CountFailure(answers, room, line, kind);
-        if (room.marks) {
+        if (marked) {
             if (room.messagesLength != said)
                 room.marks[room.markCount++] = {static_cast<std::uint32_t>(rowAt), RowMark::Message, 0};
             if (inPlace && room.outputLength != tailAt)

@@ -26,3 +26,13 @@
 #else
 #define ZEMBRIK_RARE
 #endif
+
+// One copy of a loop that several callers share: gcc would make a second for a caller whose
+// arguments it knows (zembrik-cli's one-thread batch, at a fixed address), and the functions that
+// the loop alone calls, having two callers, would no longer go in place (over a five-column table
+// with --append, 5 % more instructions a row under callgrind).
+#if defined(__GNUC__) && !defined(__clang__)
+#define ZEMBRIK_ONE_COPY [[gnu::noclone]]
+#else
+#define ZEMBRIK_ONE_COPY
+#endif
