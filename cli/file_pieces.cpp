@@ -418,6 +418,24 @@ ReadFault AnswerRows(TableWorker& worker, Slot& slot, std::uint64_t piece, RowsS
     }
 }
 
+// Whether the quotes from from to to are odd, and the line feeds among them: counted in runs of
+// 255 bytes, whose counts fit a byte, in one pass that the compiler makes a loop of vectors (over
+// the bench's five-column table, a tenth of a piece's time with two counts of 64 bits).
+void CountBytes(const char* from, const char* to, bool& odd, std::uint64_t& lineFeeds)
+{
+    while (from != to) {
+        auto run = static_cast<std::size_t>(std::min<std::ptrdiff_t>(to - from, 255));
+        std::uint8_t quotes = 0, feeds = 0;
+        for (std::size_t i = 0; i < run; ++i) {
+            quotes = static_cast<std::uint8_t>(quotes + (from[i] == '"'));
+            feeds = static_cast<std::uint8_t>(feeds + (from[i] == '\n'));
+        }
+        odd ^= (quotes & 1) != 0;
+        lineFeeds += feeds;
+        from += run;
+    }
+}
+
 // A table's piece: its block read and counted, its start found, and its rows answered.
 ReadFault AnswerPiece(TableWorker& worker, Slot& slot, std::uint64_t piece, int& error)
 {
@@ -433,8 +451,9 @@ ReadFault AnswerPiece(TableWorker& worker, Slot& slot, std::uint64_t piece, int&
     const char* bytes = worker.block;
     const char* end = bytes + got;
     const char* counted = piece == FirstPiece ? bytes : bytes + std::min<long>(got, 1);
-    bool odd = std::count(counted, end, '"') % 2 != 0;
-    auto lineFeeds = static_cast<std::uint64_t>(std::count(counted, end, '\n'));
+    bool odd = false;
+    std::uint64_t lineFeeds = 0;
+    CountBytes(counted, end, odd, lineFeeds);
     pthread_mutex_lock(&Lock);
     WaitFor(CountsWake, [&] { return CountedPiece == piece || Stopping; });
     bool quoted = QuotesOdd;
