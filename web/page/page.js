@@ -544,7 +544,8 @@ function answerPasted() {
         showBatch();
         return;
     }
-    const { output, status, lines: lineCount, invalid, outOfRange, messages } = zembrik.convertLinesAs('zembrik', text, tableOptions());
+    const options = tableOptions();
+    const { output, status, lines: lineCount, invalid, outOfRange, messages } = zembrik.convertLinesAs('zembrik', text, options);
     if (status === 2) {
         // Options that are wrong, or a header without a name of them: what zembrik-cli says.
         batch = null;
@@ -553,7 +554,6 @@ function answerPasted() {
         return;
     }
     const messageLines = new Map(messages.map(message => messageLine(message)));
-    const options = tableOptions();
     const rows = shownRows(firstLines(text, SHOWN_LINES), output, isTable(options) ? pastedRows(text, options) : null, options.append);
     batch = {
         lines: lineCount, invalid, outOfRange, rows, messages: messageLines,
