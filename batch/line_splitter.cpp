@@ -487,6 +487,15 @@ void FinishRow(LineSplitter& splitter, LineFields& line)
             }
         }
         count = splitter.fault == RowFault::None ? 3 : 0;
+        // A field chosen twice (--fields=2,2,3) went to the slot of its first place alone.
+        for (std::size_t i = 1; i < 3; ++i) {
+            for (std::size_t j = 0; j < i; ++j) {
+                if (choice.number[j] == choice.number[i]) {
+                    text[i] = text[j];
+                    break;
+                }
+            }
+        }
     } else if (choice.count == 1) {
         if (choice.number[0] > count) {
             splitter.fault = RowFault::MissingField;

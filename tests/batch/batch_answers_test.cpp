@@ -33,6 +33,8 @@ const Case CASES[] = {
      "line 5, field \"m\": missing (2 fields)\n", "a header, a quoted line end, a row short of a field"},
     {{"--fields=3,1,2"}, "0,0.7,1\n\"a,b\",0.7\n", "3600700\ninvalid\n", "line 2, field 3: missing (2 fields)\n",
      "fields by number, in any order"},
+    {{"--fields=1,1,3"}, "1,2,3\n\"1\",2,3\n", "3663000\n3663000\n", "", "a field chosen twice, plain and quoted"},
+    {{"--fields=3,2,3"}, "1 2 3\n", "10923000\n", "", "a field chosen twice in spaced columns"},
     {{"--fields=2", "--append"}, "a\t\"1:00\t:00.7\"\nb\t1:30\n", "a\t\"1:00\t:00.7\"\t3600700\nb\t1:30\tinvalid\n",
      "line 2, field 2: 1 colon, expected 2\n", "H:M:S in a table of tabs, a quoted tab"},
     {{"--fields=1,2,3"}, "1,0,\"0.7\n1,0,0\n", "invalid\n", "line 1, field 3: a quote that never closes\n",
