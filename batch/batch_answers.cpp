@@ -134,15 +134,14 @@ void AppendRow(BatchAnswers& answers, AnswerKind kind, const char* answer, std::
     answers.tailLength = static_cast<std::size_t>(tail - answers.tail);
 }
 
-// The row given out last can be written straight into the room, its answer after it: nothing is
-// left to write of earlier rows or held back, its bytes up to its line end are all in this block,
-// and they fit.
+// The row given out last, where nothing is left to write of earlier rows or held back, can be
+// written straight into the room, its answer after it: its bytes up to its line end are all in
+// this block, and they fit.
 bool AppendsInPlace(const BatchAnswers& answers, const AnswerRoom& room)
 {
     const LineSplitter& splitter = answers.splitter;
     auto took = static_cast<std::size_t>(splitter.next - answers.written);
-    return !answers.heldCarriageReturn && answers.heldLength == 0 && took >= splitter.lineEnd &&
-           room.outputSize - room.outputLength >= took + LINE_ANSWER_ROOM + 4;
+    return took >= splitter.lineEnd && room.outputSize - room.outputLength >= took + LINE_ANSWER_ROOM + 4;
 }
 
 AnswerKind AppendInPlace(BatchAnswers& answers, AnswerRoom& room, const LineFields& line)
@@ -150,11 +149,15 @@ AnswerKind AppendInPlace(BatchAnswers& answers, AnswerRoom& room, const LineFiel
     const LineSplitter& splitter = answers.splitter;
     char* out = room.output + room.outputLength;
     auto length = static_cast<std::size_t>(splitter.next - answers.written) - splitter.lineEnd;
-    // A typed row is shorter than 16 bytes: one copy of a fixed size, where the block holds that
-    // many, costs less than a call that takes the length (over the bench's file, 1.12x the plain
-    // form's time against 1.19x, medians of 11 pairs).
+    // A typed row is shorter than 16 bytes, and a row cut from the splitter's window shorter than
+    // its 64: one copy of a fixed size, where the block holds that many and the room takes them,
+    // costs less than a call that takes the length (over the bench's file, 1.12x the plain form's
+    // time against 1.19x, medians of 11 pairs).
+    std::size_t free = room.outputSize - room.outputLength;
     if (length <= 16 && splitter.end - answers.written >= 16)
         std::memcpy(out, answers.written, 16);
+    else if (length <= 64 && splitter.end - answers.written >= 64 && free >= 64)
+        std::memcpy(out, answers.written, 64);
     else
         std::memcpy(out, answers.written, length);
     out += length;
@@ -325,9 +328,15 @@ ZEMBRIK_ONE_COPY BatchStep AnswerLines(BatchAnswers& answers, AnswerRoom& room)
     // Held apart from the room, which the answers' bytes, stored through a char pointer, could
     // otherwise change for the compiler, so that a batch without marks pays a test of a register.
     const bool marked = room.marks != nullptr;
+    // Nothing is left to write of earlier rows, nor held back: so it stays after a row written in
+    // place, as nearly every row is, without a look at what is pending.
+    bool clear = false;
     for (;;) {
-        if (append && !WritePending(answers, room))
-            return BatchStep::Drain;
+        if (append && !clear) {
+            if (!WritePending(answers, room))
+                return BatchStep::Drain;
+            clear = answers.heldLength == 0 && !answers.heldCarriageReturn;
+        }
         if (room.outputSize - room.outputLength < LINE_ANSWER_ROOM + 2 ||
             room.messagesSize - room.messagesLength < LINE_MESSAGE_ROOM + 1 ||
             (marked && room.markSize - room.markCount < 2))
@@ -348,6 +357,7 @@ ZEMBRIK_ONE_COPY BatchStep AnswerLines(BatchAnswers& answers, AnswerRoom& room)
             answers.written = splitter.end;
             if (held)
                 HoldFirstRow(answers);
+            clear = false;
             continue;
         }
         ++answers.lines;
@@ -363,7 +373,7 @@ ZEMBRIK_ONE_COPY BatchStep AnswerLines(BatchAnswers& answers, AnswerRoom& room)
             kind = AnswerKind::Header;
             length = sizeof HEADER_ANSWER - 1;
             std::memcpy(answer, HEADER_ANSWER, length);
-        } else if (append && AppendsInPlace(answers, room)) {
+        } else if (append && clear && AppendsInPlace(answers, room)) {
             if (marked)
                 tailAt = rowAt + static_cast<std::size_t>(splitter.next - answers.written) - splitter.lineEnd;
             kind = AppendInPlace(answers, room, line);
@@ -374,8 +384,10 @@ ZEMBRIK_ONE_COPY BatchStep AnswerLines(BatchAnswers& answers, AnswerRoom& room)
             length = written.length;
         }
         if (append) {
-            if (!inPlace)
+            if (!inPlace) {
                 AppendRow(answers, kind, answer, length);
+                clear = false;
+            }
         } else {
             if (kind == AnswerKind::Header)
                 std::memcpy(room.output + room.outputLength, answer, length);
@@ -384,7 +396,8 @@ ZEMBRIK_ONE_COPY BatchStep AnswerLines(BatchAnswers& answers, AnswerRoom& room)
             room.outputLength += length + answers.lineEndLength;
         }
         std::size_t said = room.messagesLength;
-        CountFailure(answers, room, line, kind);
+        if (kind >= AnswerKind::OutOfRange)
+            CountFailure(answers, room, line, kind);
         if (marked) {
             if (room.messagesLength != said)
                 room.marks[room.markCount++] = {static_cast<std::uint32_t>(rowAt), RowMark::Message, 0};

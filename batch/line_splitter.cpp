@@ -8,6 +8,7 @@
 // out through one place, which applies the rules of a line.
 #include "batch/line_splitter.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -283,8 +284,9 @@ void FeedTableSpaces(SpaceTracker& tracker, const char* from, const char* to)
     }
 }
 
-// Every line comes out here, however it was cut: numbered, without fields when blank, and a
-// line of one field with exactly two colons read as the three parts between them, hours,
+// Every line comes out here, however it was cut (but a table's row that CutShortRow cuts, never
+// blank nor of one field, whose texts it writes in place): numbered, without fields when blank,
+// and a line of one field with exactly two colons read as the three parts between them, hours,
 // minutes and seconds as a spreadsheet writes a duration (1:00:00.7).
 void GiveOut(LineSplitter& splitter, LineFields& line, bool blank, std::uint64_t count, const char* const text[3],
              std::uint64_t colons, const char* const part[3])
@@ -437,6 +439,11 @@ void ChooseRowFields(LineSplitter& splitter)
         splitter.commas.fields.colonField = 1;
     }
     splitter.shortLines = splitter.separator == TableSeparator::Spaces && !choice;
+#ifdef ZEMBRIK_SSE2_BYTES
+    // A field in the H:M:S form is cut at its colons, which only the trackers follow.
+    splitter.shortRows = splitter.separator != TableSeparator::Spaces && splitter.choice.count != 1;
+    splitter.rowFieldsNeeded = std::max({splitter.choice.number[0], splitter.choice.number[1], splitter.choice.number[2]});
+#endif
 }
 
 // A header row's names become the numbers of the fields that bear them; the first name that no
@@ -561,6 +568,47 @@ void ClassifyCommas(LineSplitter& splitter)
     splitter.quoteBytes = quotes;
     splitter.commasKnown = true;
 }
+
+// The masks of a table's window, copied as it is: its line feeds, its separators and its quotes,
+// and in a table of tabs its spaces, which with the tabs tell a blank row.
+template <bool TABS>
+void ClassifyRowWindow(LineSplitter& splitter)
+{
+    std::uint64_t lineFeeds = 0, separators = 0, quotes = 0, spaces = 0;
+    for (std::size_t i = 0; i < WINDOW_SIZE; i += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(splitter.window + i));
+        auto bits = [&](char c) {
+            return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))))} << i;
+        };
+        lineFeeds |= bits('\n');
+        separators |= bits(TABS ? '\t' : ',');
+        quotes |= bits('"');
+        if (TABS)
+            spaces |= bits(' ');
+    }
+    // The last byte is left to the next window, so that it can stand as the empty text.
+    splitter.window[WINDOW_SIZE - 1] = '\0';
+    splitter.lineFeeds = lineFeeds & ~(std::uint64_t{1} << (WINDOW_SIZE - 1));
+    splitter.otherSeparators = separators;
+    splitter.quoteBytes = quotes;
+    splitter.spaceBytes = spaces;
+}
+
+void LoadRowWindow(LineSplitter& splitter)
+{
+    std::size_t left = static_cast<std::size_t>(splitter.end - splitter.next);
+    if (left >= WINDOW_SIZE) {
+        std::memcpy(splitter.window, splitter.next, WINDOW_SIZE);
+    } else {
+        std::memset(splitter.window, 0, WINDOW_SIZE);
+        std::memcpy(splitter.window, splitter.next, left);
+    }
+    splitter.windowStart = splitter.next;
+    if (splitter.separator == TableSeparator::Tab)
+        ClassifyRowWindow<true>(splitter);
+    else
+        ClassifyRowWindow<false>(splitter);
+}
 #else
 // 0x80 in each byte of word that equals c, exactly: no byte's sum carries into the next.
 std::uint64_t EqualBytes(std::uint64_t word, char c)
@@ -667,6 +715,78 @@ ZEMBRIK_IN_PLACE bool CutShortCommaLine(LineSplitter& splitter, LineFields& line
     GiveOut(splitter, line, false, 3, text, 0, text);
     return true;
 }
+
+// A table's row of commas or tabs, each field plain or quoted whole ("note 4, kept") as a
+// spreadsheet writes one, that ends within the window: its fields lie between the separators
+// outside quotes, and the chosen ones (the row's first three where none are chosen) end at NULs
+// put in the window, a quoted one's at its closing quote. Any other row is left to the trackers:
+// a quote that does not open a field or close one just before the field's end (as in `5" screen`
+// or a doubled ""), a quote that the line end leaves open, a row without a separator (a blank one
+// among them), a row of only tabs and spaces, and a row that lacks a chosen field. To the comma's
+// rules, the fields of every row cut here are these texts.
+ZEMBRIK_IN_PLACE bool CutShortRow(LineSplitter& splitter, LineFields& line, std::size_t start, std::size_t to,
+                                  std::size_t lineFeed, std::uint64_t inLine)
+{
+    std::uint64_t separators = splitter.otherSeparators & inLine;
+    if (separators == 0 || (inLine & ~(separators | splitter.spaceBytes)) == 0)
+        return false;
+    const std::uint64_t quotes = splitter.quoteBytes & inLine;
+    if (quotes != 0) {
+        // Bit i of inside: an odd count of quotes up to byte i, so that an opening quote and the
+        // bytes after it are inside and its closing quote is not.
+        std::uint64_t inside = quotes;
+        for (int shift = 1; shift < 64; shift *= 2)
+            inside ^= inside << shift;
+        separators &= ~inside;
+        const std::uint64_t fieldFirsts = separators << 1 | std::uint64_t{1} << start;
+        const std::uint64_t fieldLasts = separators >> 1 | std::uint64_t{1} << (to - 1);
+        if ((inside >> (to - 1) & 1) != 0 || (quotes & inside & ~fieldFirsts) != 0 ||
+            (quotes & ~inside & ~fieldLasts) != 0)
+            return false;
+    }
+    // Field k lies between bounds k - 1 and k: the byte before the row, the separators in order,
+    // and the row's end.
+    std::size_t bounds[WINDOW_SIZE + 1];
+    bounds[0] = start - 1;   // wraps for a row at the window's first byte, as + 1 wraps back
+    std::size_t count = 0;
+    for (; separators != 0; separators &= separators - 1)
+        bounds[++count] = static_cast<std::size_t>(std::countr_zero(separators));
+    bounds[count + 1] = to;
+    const std::uint64_t fields = count + 1;
+    const FieldChoice& choice = splitter.choice;
+    const bool chosen = choice.count == 3;
+    if (fields < (chosen ? splitter.rowFieldsNeeded : 2))
+        return false;   // a chosen field is missing, or the one field may be in the H:M:S form
+    // A field that the row lacks is the NUL at the window's last byte, as for a spaced line. The
+    // texts go straight to the line: copied there from an array of them, two stored apart were
+    // loaded as one, which the processor waits for (a sixth of the time of a five-column table
+    // under perf).
+    const char** text = line.text;
+    text[0] = text[1] = text[2] = splitter.window + WINDOW_SIZE - 1;
+    const std::size_t taken = chosen || fields > 3 ? 3 : static_cast<std::size_t>(fields);
+    for (std::size_t i = 0; i < taken; ++i) {
+        std::uint64_t number = chosen ? choice.number[i] : i + 1;
+        std::size_t first = bounds[number - 1] + 1;
+        std::size_t last = bounds[number];
+        // A quoted field's closing quote is its last byte.
+        if ((quotes >> first & 1) != 0) {
+            ++first;
+            --last;
+        }
+        text[i] = splitter.window + first;
+        splitter.window[last] = '\0';
+    }
+    splitter.window[to] = '\0';   // a CR before the line feed
+    splitter.next = splitter.windowStart + lineFeed + 1;
+    splitter.lineEnd = static_cast<std::uint8_t>(1 + (to != lineFeed));
+    splitter.rowFields = fields;
+    splitter.rowColons = 0;
+    splitter.fault = RowFault::None;
+    line.number = ++splitter.lineNumber;
+    line.blank = false;
+    line.count = chosen ? 3 : fields;
+    return true;
+}
 #endif
 
 // A line of spaced columns that ends within the window is cut from its masks, without a loop over
@@ -679,7 +799,7 @@ ZEMBRIK_IN_PLACE bool CutShortCommaLine(LineSplitter& splitter, LineFields& line
 template <bool TABLE, bool LOAD = true>
 bool CutShortLine(LineSplitter& splitter, LineFields& line)
 {
-    if (splitter.lineOpen || (TABLE && !splitter.shortLines))
+    if (splitter.lineOpen || (TABLE && !splitter.shortLines && !splitter.shortRows))
         return false;
     auto start = static_cast<std::size_t>(splitter.next - splitter.windowStart);
     std::uint64_t lineFeeds = 0;
@@ -688,7 +808,12 @@ bool CutShortLine(LineSplitter& splitter, LineFields& line)
     if (lineFeeds == 0) {
         if (!LOAD || splitter.next == splitter.end)
             return false;
-        LoadWindow(splitter);
+#ifdef ZEMBRIK_SSE2_BYTES
+        if (TABLE && splitter.shortRows)
+            LoadRowWindow(splitter);
+        else
+#endif
+            LoadWindow(splitter);
         start = 0;
         lineFeeds = splitter.lineFeeds;
         if (lineFeeds == 0)
@@ -697,6 +822,10 @@ bool CutShortLine(LineSplitter& splitter, LineFields& line)
     auto lineFeed = static_cast<std::size_t>(std::countr_zero(lineFeeds));
     std::size_t to = start + WithoutCarriageReturn(splitter.window + start, lineFeed - start);
     std::uint64_t inLine = (std::uint64_t{1} << to) - (std::uint64_t{1} << start);
+#ifdef ZEMBRIK_SSE2_BYTES
+    if (TABLE && splitter.shortRows)
+        return CutShortRow(splitter, line, start, to, lineFeed, inLine);
+#endif
     if ((splitter.otherSeparators & inLine) != 0) {
 #ifdef ZEMBRIK_SSE2_BYTES
         if (!TABLE)
@@ -784,6 +913,8 @@ ZEMBRIK_RARE void StartInput(LineSplitter& splitter)
     splitter.separator = TableSeparator::EachLine;
     splitter.header = false;
     splitter.shortLines = true;
+    splitter.shortRows = false;
+    splitter.rowFieldsNeeded = 0;
     splitter.choice = {};
     splitter.commas.separator = ',';
     splitter.quotedTabs.separator = '\t';

@@ -108,6 +108,8 @@ struct LineSplitter {
     TableSeparator separator;
     bool header;                            // the table's first row names its fields
     bool shortLines;                        // a line may be cut from the window's masks
+    bool shortRows;                         // so may a row of a table of commas or tabs
+    std::uint64_t rowFieldsNeeded;          // the last field of three chosen
     FieldChoice choice;
     CommaTracker quotedTabs;
     std::uint64_t rowLineFeeds;             // line feeds inside the row in progress's quotes

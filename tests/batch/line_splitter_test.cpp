@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -334,4 +336,128 @@ TEST_CASE("a table's first row gives its fields as a header's names are read")
     const std::string row = "ab,cdef,g\n";
     CHECK(FirstRowFields(splitter, row.data(), row.size(), out, sizeof out) == 3);
     CHECK(std::string(out) == "ab");
+}
+
+namespace {
+
+// A table's row as the batch reads it: its fields, and what the splitter says of it, its count of
+// fields only where a message names it.
+struct Row {
+    Got got;
+    std::uint8_t lineEnd;
+    std::uint64_t fields;
+    RowFault fault;
+
+    bool operator==(const Row& other) const
+    {
+        return got.number == other.got.number && got.fields == other.got.fields && lineEnd == other.lineEnd &&
+               fault == other.fault && (fault == RowFault::None || fields == other.fields);
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Row& row)
+{
+    out << "line " << row.got.number << (row.got.fields.blank ? ", blank" : "") << ", count " << row.got.fields.count;
+    for (const std::string& text : row.got.fields.texts)
+        out << ", \"" << text << '"';
+    return out << ", line end " << int{row.lineEnd} << ", " << row.fields << " fields, fault " << int(row.fault);
+}
+
+std::vector<Row> SplitTable(const std::string& input, const FieldChoice& choice, bool header, bool byteByByte)
+{
+    LineSplitter splitter;
+    StartTable(splitter, choice, header);
+    std::vector<Row> rows;
+    LineFields line;
+    auto take = [&] {
+        while (NextRow(splitter, line)) {
+            Expected fields = {line.blank, line.blank ? 0 : line.count, {}};
+            for (std::uint64_t i = 0; !line.blank && i < line.count && i < 3; ++i)
+                fields.texts.push_back(line.text[i]);
+            rows.push_back({{line.number, fields}, splitter.lineEnd, splitter.rowFields, splitter.fault});
+        }
+    };
+    for (std::size_t start = 0; start < input.size();) {
+        std::size_t end = byteByByte ? start + 1 : input.size();
+        std::unique_ptr<char[]> block(new char[end - start]);
+        input.copy(block.get(), end - start, start);
+        GiveInput(splitter, block.get(), end - start);
+        take();
+        start = end;
+    }
+    EndInput(splitter);
+    take();
+    return rows;
+}
+
+// A generated field: plain or quoted whole, nearly always, as spreadsheets write them; now and then
+// empty, with spaces, or with a quote that opens or closes nothing.
+std::string GeneratedField(std::mt19937& random, char separator)
+{
+    auto pick = [&](const std::string& from, std::size_t most) {
+        std::string text;
+        for (std::size_t n = random() % (most + 1); n != 0; --n)
+            text += from[random() % from.size()];
+        return text;
+    };
+    switch (random() % 12) {
+    case 0:
+        return "";
+    case 1:
+        return pick(" 0123456789", 4);
+    case 2:
+        return pick("01.", 2) + "\"" + pick("x ", 2);                  // 5" screen
+    case 3:
+        return "\"" + pick("01", 2) + "\"" + pick("x\"", 2);          // after the closing quote
+    case 4:
+        return "\"" + pick("ab\"\",\t \r\n", 6);                   // may never close
+    case 5:
+    case 6:
+        return "\"" + pick(std::string("0123456789 .:") + separator + (random() % 4 == 0 ? "\n\"\"" : ""), 12) + "\"";
+    default:
+        return pick("0123456789.", 6);
+    }
+}
+
+}   // namespace
+
+TEST_CASE("a table's rows are the same whatever the blocks, over generated tables")
+{
+    // Given whole, most rows are cut from the splitter's windows; given a byte at a time, every
+    // row is followed byte by byte.
+    const char* const names[] = {"h", "m", "s"};
+    const FieldChoice choices[] = {
+        {0, {}, {}, {}},
+        {3, {2, 3, 4}, {}, {}},
+        {3, {3, 1, 2}, {}, {}},
+        {3, {1, 1, 1}, {}, {}},
+        {3, {5, 6, 7}, {}, {}},
+        {3, {0, 0, 0}, {names[0], names[1], names[2]}, {1, 1, 1}},
+    };
+    std::mt19937 random(20270102);
+    for (int table = 0; table < 600; ++table) {
+        const char separator = table % 3 == 2 ? '\t' : ',';
+        const FieldChoice& choice = choices[table % 6];
+        const bool header = table % 6 == 5 || random() % 4 == 0;
+        std::string input = header ? std::string("x") + separator + "h" + separator + "m" + separator + "s\n" : "";
+        for (int row = 0; row < 40; ++row) {
+            if (random() % 16 == 0) {
+                input += random() % 2 ? "" : std::string(" \t ", 1 + random() % 3);
+            } else {
+                for (std::size_t field = 0, count = 1 + random() % 7; field < count; ++field)
+                    input += (field == 0 ? "" : std::string(1, separator)) + GeneratedField(random, separator);
+            }
+            input += random() % 3 == 0 ? "\r\n" : "\n";
+        }
+        if (random() % 2)
+            input.pop_back();
+        CAPTURE(input);
+        const std::vector<Row> whole = SplitTable(input, choice, header, false);
+        const std::vector<Row> byteByByte = SplitTable(input, choice, header, true);
+        REQUIRE(whole.size() == byteByByte.size());
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            CAPTURE(i);
+            CHECK(whole[i] == byteByByte[i]);
+        }
+    }
 }
