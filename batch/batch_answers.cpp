@@ -317,6 +317,67 @@ BatchStep AnswerEachLine(BatchAnswers& answers, AnswerRoom& room)
     return step;
 }
 
+// A table's rows cut from the splitter's window, answered as they come, as nearly every row of a
+// table after its first is: with --append written in place after their bytes, nothing being left
+// to write of earlier rows nor held back. The loop keeps its place in the room and its count in
+// locals, as the loop of lines does, and leaves every other row to the loop of rows, and a row
+// that may not find room to it too.
+void AnswerShortRows(BatchAnswers& answers, AnswerRoom& room, bool append)
+{
+    LineSplitter& splitter = answers.splitter;
+    char* out = room.output + room.outputLength;
+    // A row cut from the window is shorter than its 64 bytes, which are copied whole.
+    char* const last = room.output + room.outputSize - (WINDOW_SIZE + LINE_ANSWER_ROOM + 4);
+    const char separator = TableSeparatorByte(splitter.separator);
+    const char lineEnd[2] = {answers.lineEnd[0], answers.lineEnd[1]};
+    const std::size_t lineEndLength = answers.lineEndLength;
+    const bool marked = room.marks != nullptr;
+    std::uint64_t lines = answers.lines;
+    while (out <= last && room.messagesSize - room.messagesLength >= LINE_MESSAGE_ROOM + 1 &&
+           (!marked || room.markSize - room.markCount >= 2)) {
+        const char* from = splitter.next;
+        LineFields line;
+        if (!NextShortRow(splitter, line))
+            break;
+        ++lines;
+        char* const rowAt = out;
+        char* tail = out;
+        LineAnswer answer;
+        if (append) {
+            auto length = static_cast<std::size_t>(splitter.next - from) - splitter.lineEnd;
+            if (splitter.end - from >= static_cast<std::ptrdiff_t>(WINDOW_SIZE))
+                std::memcpy(out, from, WINDOW_SIZE);
+            else
+                std::memcpy(out, from, length);
+            tail = out + length;
+            *tail = separator;
+            answer = AnswerLine(line, tail + 1);
+            out = tail + (answer.kind != AnswerKind::Blank ? 1 + answer.length : 0);
+            static const char LINE_ENDS[] = "\n\r\n";   // none, LF, CR LF: from 0, 0 and 1
+            std::memcpy(out, LINE_ENDS + (splitter.lineEnd == 2), 2);
+            out += splitter.lineEnd;
+        } else {
+            answer = AnswerLine(line, out);
+            // Both bytes are stored whatever the line end's length: one store, and room for both.
+            std::memcpy(out + answer.length, lineEnd, 2);
+            out += answer.length + lineEndLength;
+        }
+        if (answer.kind >= AnswerKind::OutOfRange) {
+            std::size_t said = room.messagesLength;
+            CountFailure(answers, room, line, answer.kind);
+            if (marked && room.messagesLength != said)
+                room.marks[room.markCount++] = {static_cast<std::uint32_t>(rowAt - room.output), RowMark::Message, 0};
+        }
+        if (append && marked)
+            room.marks[room.markCount++] = {static_cast<std::uint32_t>(tail - room.output), RowMark::Tail,
+                                            static_cast<std::uint8_t>(out - tail)};
+    }
+    room.outputLength = static_cast<std::size_t>(out - room.output);
+    answers.lines = lines;
+    if (append)
+        answers.written = splitter.next;
+}
+
 }   // namespace
 
 ZEMBRIK_ONE_COPY BatchStep AnswerLines(BatchAnswers& answers, AnswerRoom& room)
@@ -337,6 +398,8 @@ ZEMBRIK_ONE_COPY BatchStep AnswerLines(BatchAnswers& answers, AnswerRoom& room)
                 return BatchStep::Drain;
             clear = answers.heldLength == 0 && !answers.heldCarriageReturn;
         }
+        if (answers.headerAnswered && (!append || (clear && answers.written == splitter.next)))
+            AnswerShortRows(answers, room, append);
         if (room.outputSize - room.outputLength < LINE_ANSWER_ROOM + 2 ||
             room.messagesSize - room.messagesLength < LINE_MESSAGE_ROOM + 1 ||
             (marked && room.markSize - room.markCount < 2))

@@ -999,7 +999,8 @@ bool TakeLine(LineSplitter& splitter, LineFields& line)
 {
     if (splitter.byteOrderMarkSeen >= 0)
         SkipByteOrderMark(splitter);
-    if (CutShortLine<TABLE>(splitter, line))
+    // A table's rows are cut from the window by NextShortRow, their one caller's loop.
+    if (!TABLE && CutShortLine<false>(splitter, line))
         return true;
     for (;;) {
         std::size_t left = static_cast<std::size_t>(splitter.end - splitter.next);
@@ -1076,6 +1077,11 @@ std::size_t NextLines(LineSplitter& splitter, LineFields* lines, std::size_t mos
 bool NextRow(LineSplitter& splitter, LineFields& line)
 {
     return TakeLine<true>(splitter, line);
+}
+
+bool NextShortRow(LineSplitter& splitter, LineFields& line)
+{
+    return CutShortLine<true>(splitter, line);
 }
 
 bool InLine(const LineSplitter& splitter)

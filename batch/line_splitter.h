@@ -177,8 +177,15 @@ bool NextLine(LineSplitter& splitter, LineFields& line);
 std::size_t NextLines(LineSplitter& splitter, LineFields* lines, std::size_t most);
 
 // The same for a table (StartTable): its next row, which a quoted field may carry over line ends;
-// its number is that of its first line, and a row that gives no duration has count 0.
+// its number is that of its first line, and a row that gives no duration has count 0. Every row
+// is followed byte by byte: a loop of rows asks NextShortRow first.
 bool NextRow(LineSplitter& splitter, LineFields& line);
+
+// The table's next row where it can be cut from the splitter's window of 64 bytes, as nearly every
+// row after the first of a table is (its bytes all in the block given last), as NextRow would give
+// it; false, with nothing done, for every other row, which NextRow gives. The texts stay valid
+// until the next call.
+bool NextShortRow(LineSplitter& splitter, LineFields& line);
 
 // The line in progress holds bytes of the current block, or a byte order mark's first bytes: at a
 // block's end, its bytes so far belong to a line still to be given out.

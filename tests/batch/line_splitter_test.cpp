@@ -370,7 +370,7 @@ std::vector<Row> SplitTable(const std::string& input, const FieldChoice& choice,
     std::vector<Row> rows;
     LineFields line;
     auto take = [&] {
-        while (NextRow(splitter, line)) {
+        while (NextShortRow(splitter, line) || NextRow(splitter, line)) {
             Expected fields = {line.blank, line.blank ? 0 : line.count, {}};
             for (std::uint64_t i = 0; !line.blank && i < line.count && i < 3; ++i)
                 fields.texts.push_back(line.text[i]);
