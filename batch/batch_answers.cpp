@@ -134,45 +134,6 @@ void AppendRow(BatchAnswers& answers, AnswerKind kind, const char* answer, std::
     answers.tailLength = static_cast<std::size_t>(tail - answers.tail);
 }
 
-// The row given out last, where nothing is left to write of earlier rows or held back, can be
-// written straight into the room, its answer after it: its bytes up to its line end are all in
-// this block, and they fit.
-bool AppendsInPlace(const BatchAnswers& answers, const AnswerRoom& room)
-{
-    const LineSplitter& splitter = answers.splitter;
-    auto took = static_cast<std::size_t>(splitter.next - answers.written);
-    return took >= splitter.lineEnd && room.outputSize - room.outputLength >= took + LINE_ANSWER_ROOM + 4;
-}
-
-AnswerKind AppendInPlace(BatchAnswers& answers, AnswerRoom& room, const LineFields& line)
-{
-    const LineSplitter& splitter = answers.splitter;
-    char* out = room.output + room.outputLength;
-    auto length = static_cast<std::size_t>(splitter.next - answers.written) - splitter.lineEnd;
-    // A typed row is shorter than 16 bytes, and a row cut from the splitter's window shorter than
-    // its 64: one copy of a fixed size, where the block holds that many and the room takes them,
-    // costs less than a call that takes the length (over the bench's file, 1.12x the plain form's
-    // time against 1.19x, medians of 11 pairs).
-    std::size_t free = room.outputSize - room.outputLength;
-    if (length <= 16 && splitter.end - answers.written >= 16)
-        std::memcpy(out, answers.written, 16);
-    else if (length <= 64 && splitter.end - answers.written >= 64 && free >= 64)
-        std::memcpy(out, answers.written, 64);
-    else
-        std::memcpy(out, answers.written, length);
-    out += length;
-    answers.written = splitter.next;
-    *out = TableSeparatorByte(splitter.separator);
-    auto [kind, answerLength] = AnswerLine(line, out + 1);
-    if (kind != AnswerKind::Blank)
-        out += 1 + answerLength;
-    static const char LINE_ENDS[] = "\n\r\n";   // none, LF, CR LF: from 0, 0 and 1
-    std::memcpy(out, LINE_ENDS + (splitter.lineEnd == 2), 2);
-    out += splitter.lineEnd;
-    room.outputLength = static_cast<std::size_t>(out - room.output);
-    return kind;
-}
-
 // The bytes of a block that ends before the first row does (a byte order mark, the header) are
 // kept back while they fit.
 void HoldFirstRow(BatchAnswers& answers)
@@ -398,7 +359,7 @@ ZEMBRIK_ONE_COPY BatchStep AnswerLines(BatchAnswers& answers, AnswerRoom& room)
                 return BatchStep::Drain;
             clear = answers.heldLength == 0 && !answers.heldCarriageReturn;
         }
-        if (answers.headerAnswered && (!append || (clear && answers.written == splitter.next)))
+        if (SHORT_ROWS_APART && answers.headerAnswered && (!append || (clear && answers.written == splitter.next)))
             AnswerShortRows(answers, room, append);
         if (room.outputSize - room.outputLength < LINE_ANSWER_ROOM + 2 ||
             room.messagesSize - room.messagesLength < LINE_MESSAGE_ROOM + 1 ||
@@ -427,8 +388,6 @@ ZEMBRIK_ONE_COPY BatchStep AnswerLines(BatchAnswers& answers, AnswerRoom& room)
         char answer[LINE_ANSWER_ROOM];
         std::size_t length;
         AnswerKind kind;
-        bool inPlace = false;
-        std::size_t tailAt = 0;
         if (!answers.headerAnswered) {
             answers.headerAnswered = true;
             if (splitter.missingName != 0)
@@ -436,21 +395,14 @@ ZEMBRIK_ONE_COPY BatchStep AnswerLines(BatchAnswers& answers, AnswerRoom& room)
             kind = AnswerKind::Header;
             length = sizeof HEADER_ANSWER - 1;
             std::memcpy(answer, HEADER_ANSWER, length);
-        } else if (append && clear && AppendsInPlace(answers, room)) {
-            if (marked)
-                tailAt = rowAt + static_cast<std::size_t>(splitter.next - answers.written) - splitter.lineEnd;
-            kind = AppendInPlace(answers, room, line);
-            inPlace = true;
         } else {
             LineAnswer written = AnswerLine(line, append ? answer : room.output + room.outputLength);
             kind = written.kind;
             length = written.length;
         }
         if (append) {
-            if (!inPlace) {
-                AppendRow(answers, kind, answer, length);
-                clear = false;
-            }
+            AppendRow(answers, kind, answer, length);
+            clear = false;
         } else {
             if (kind == AnswerKind::Header)
                 std::memcpy(room.output + room.outputLength, answer, length);
@@ -461,13 +413,8 @@ ZEMBRIK_ONE_COPY BatchStep AnswerLines(BatchAnswers& answers, AnswerRoom& room)
         std::size_t said = room.messagesLength;
         if (kind >= AnswerKind::OutOfRange)
             CountFailure(answers, room, line, kind);
-        if (marked) {
-            if (room.messagesLength != said)
-                room.marks[room.markCount++] = {static_cast<std::uint32_t>(rowAt), RowMark::Message, 0};
-            if (inPlace && room.outputLength != tailAt)
-                room.marks[room.markCount++] = {static_cast<std::uint32_t>(tailAt), RowMark::Tail,
-                                                static_cast<std::uint8_t>(room.outputLength - tailAt)};
-        }
+        if (marked && room.messagesLength != said)
+            room.marks[room.markCount++] = {static_cast<std::uint32_t>(rowAt), RowMark::Message, 0};
     }
 }
 

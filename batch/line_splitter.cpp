@@ -14,8 +14,7 @@
 
 #include "conversion/inlining.h"
 
-#if (defined(__SSE2__) || defined(_M_X64)) && !defined(ZEMBRIK_PORTABLE_BYTES)
-#define ZEMBRIK_SSE2_BYTES 1
+#ifdef ZEMBRIK_SSE2_BYTES
 #include <emmintrin.h>
 #endif
 
@@ -999,8 +998,8 @@ bool TakeLine(LineSplitter& splitter, LineFields& line)
 {
     if (splitter.byteOrderMarkSeen >= 0)
         SkipByteOrderMark(splitter);
-    // A table's rows are cut from the window by NextShortRow, their one caller's loop.
-    if (!TABLE && CutShortLine<false>(splitter, line))
+    // Apart, a table's rows are cut from the window by NextShortRow alone, in its caller's loop.
+    if ((!TABLE || !SHORT_ROWS_APART) && CutShortLine<TABLE>(splitter, line))
         return true;
     for (;;) {
         std::size_t left = static_cast<std::size_t>(splitter.end - splitter.next);

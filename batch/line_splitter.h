@@ -8,6 +8,17 @@
 
 #include "conversion/duration_conversion.h"
 
+// Where the splitter's windows of bytes are classified in vectors, a table's rows of commas or tabs
+// are cut from them as a spaced table's are, and a loop of rows takes the rows that they give
+// from NextShortRow first. Elsewhere, as in the portable build that serves the WebAssembly page,
+// whose size has a budget, NextRow cuts a spaced table's short rows itself.
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(ZEMBRIK_PORTABLE_BYTES)
+#define ZEMBRIK_SSE2_BYTES 1
+constexpr bool SHORT_ROWS_APART = true;
+#else
+constexpr bool SHORT_ROWS_APART = false;
+#endif
+
 // Bytes of a field that are kept: what a box of the window holds.
 constexpr std::size_t FIELD_TEXT_LIMIT = zembrik::BOX_TEXT_LIMIT;
 
@@ -177,8 +188,8 @@ bool NextLine(LineSplitter& splitter, LineFields& line);
 std::size_t NextLines(LineSplitter& splitter, LineFields* lines, std::size_t most);
 
 // The same for a table (StartTable): its next row, which a quoted field may carry over line ends;
-// its number is that of its first line, and a row that gives no duration has count 0. Every row
-// is followed byte by byte: a loop of rows asks NextShortRow first.
+// its number is that of its first line, and a row that gives no duration has count 0. Where
+// SHORT_ROWS_APART, every row is followed byte by byte: a loop of rows asks NextShortRow first.
 bool NextRow(LineSplitter& splitter, LineFields& line);
 
 // The table's next row where it can be cut from the splitter's window of 64 bytes, as nearly every
