@@ -278,17 +278,19 @@ BatchStep AnswerEachLine(BatchAnswers& answers, AnswerRoom& room)
     return step;
 }
 
-// A table's rows cut from the splitter's window, answered as they come, as nearly every row of a
+// A table's rows cut from masks of their bytes, answered as they come, as nearly every row of a
 // table after its first is: with --append written in place after their bytes, nothing being left
 // to write of earlier rows nor held back. The loop keeps its place in the room and its count in
 // locals, as the loop of lines does, and leaves every other row to the loop of rows, and a row
 // that may not find room to it too.
-void AnswerShortRows(BatchAnswers& answers, AnswerRoom& room, bool append)
+void AnswerCutRows(BatchAnswers& answers, AnswerRoom& room, bool append)
 {
+    constexpr std::size_t ROW_ROOM = CUT_ROW_LIMIT + LINE_ANSWER_ROOM + 3;
+    if (room.outputSize - room.outputLength < ROW_ROOM)
+        return;
     LineSplitter& splitter = answers.splitter;
     char* out = room.output + room.outputLength;
-    // A row cut from the window is shorter than its 64 bytes, which are copied whole.
-    char* const last = room.output + room.outputSize - (WINDOW_SIZE + LINE_ANSWER_ROOM + 4);
+    char* const last = room.output + room.outputSize - ROW_ROOM;
     const char separator = TableSeparatorByte(splitter.separator);
     const char lineEnd[2] = {answers.lineEnd[0], answers.lineEnd[1]};
     const std::size_t lineEndLength = answers.lineEndLength;
@@ -298,7 +300,7 @@ void AnswerShortRows(BatchAnswers& answers, AnswerRoom& room, bool append)
            (!marked || room.markSize - room.markCount >= 2)) {
         const char* from = splitter.next;
         LineFields line;
-        if (!NextShortRow(splitter, line))
+        if (!NextCutRow(splitter, line))
             break;
         ++lines;
         char* const rowAt = out;
@@ -306,7 +308,9 @@ void AnswerShortRows(BatchAnswers& answers, AnswerRoom& room, bool append)
         LineAnswer answer;
         if (append) {
             auto length = static_cast<std::size_t>(splitter.next - from) - splitter.lineEnd;
-            if (splitter.end - from >= static_cast<std::ptrdiff_t>(WINDOW_SIZE))
+            // A row of the splitter's window of 64 bytes, as nearly every row is, is copied with
+            // them: a copy of a fixed size costs less than a call that takes the length.
+            if (length < WINDOW_SIZE && splitter.end - from >= static_cast<std::ptrdiff_t>(WINDOW_SIZE))
                 std::memcpy(out, from, WINDOW_SIZE);
             else
                 std::memcpy(out, from, length);
@@ -360,7 +364,7 @@ ZEMBRIK_ONE_COPY BatchStep AnswerLines(BatchAnswers& answers, AnswerRoom& room)
             clear = answers.heldLength == 0 && !answers.heldCarriageReturn;
         }
         if (SHORT_ROWS_APART && answers.headerAnswered && (!append || (clear && answers.written == splitter.next)))
-            AnswerShortRows(answers, room, append);
+            AnswerCutRows(answers, room, append);
         if (room.outputSize - room.outputLength < LINE_ANSWER_ROOM + 2 ||
             room.messagesSize - room.messagesLength < LINE_MESSAGE_ROOM + 1 ||
             (marked && room.markSize - room.markCount < 2))

@@ -568,29 +568,40 @@ void ClassifyCommas(LineSplitter& splitter)
     splitter.commasKnown = true;
 }
 
-// The masks of a table's window, copied as it is: its line feeds, its separators and its quotes,
+// Masks of 64 bytes of a table of commas or tabs: its line feeds, its separators and its quotes,
 // and in a table of tabs its spaces, which with the tabs tell a blank row.
+struct RowMasks {
+    std::uint64_t lineFeeds, separators, quotes, spaces;
+};
+
+template <bool TABS>
+RowMasks ClassifyRowBytes(const char* bytes)
+{
+    RowMasks masks = {0, 0, 0, 0};
+    for (std::size_t i = 0; i < WINDOW_SIZE; i += 16) {
+        __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        auto bits = [&](char c) {
+            return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, _mm_set1_epi8(c))))} << i;
+        };
+        masks.lineFeeds |= bits('\n');
+        masks.separators |= bits(TABS ? '\t' : ',');
+        masks.quotes |= bits('"');
+        if (TABS)
+            masks.spaces |= bits(' ');
+    }
+    return masks;
+}
+
 template <bool TABS>
 void ClassifyRowWindow(LineSplitter& splitter)
 {
-    std::uint64_t lineFeeds = 0, separators = 0, quotes = 0, spaces = 0;
-    for (std::size_t i = 0; i < WINDOW_SIZE; i += 16) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(splitter.window + i));
-        auto bits = [&](char c) {
-            return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))))} << i;
-        };
-        lineFeeds |= bits('\n');
-        separators |= bits(TABS ? '\t' : ',');
-        quotes |= bits('"');
-        if (TABS)
-            spaces |= bits(' ');
-    }
+    RowMasks masks = ClassifyRowBytes<TABS>(splitter.window);
     // The last byte is left to the next window, so that it can stand as the empty text.
     splitter.window[WINDOW_SIZE - 1] = '\0';
-    splitter.lineFeeds = lineFeeds & ~(std::uint64_t{1} << (WINDOW_SIZE - 1));
-    splitter.otherSeparators = separators;
-    splitter.quoteBytes = quotes;
-    splitter.spaceBytes = spaces;
+    splitter.lineFeeds = masks.lineFeeds & ~(std::uint64_t{1} << (WINDOW_SIZE - 1));
+    splitter.otherSeparators = masks.separators;
+    splitter.quoteBytes = masks.quotes;
+    splitter.spaceBytes = masks.spaces;
 }
 
 void LoadRowWindow(LineSplitter& splitter)
@@ -715,6 +726,129 @@ ZEMBRIK_IN_PLACE bool CutShortCommaLine(LineSplitter& splitter, LineFields& line
     return true;
 }
 
+// Bit i: an odd count of quotes up to bit i, so that an opening quote and the bytes after it are
+// inside the quotes and the closing quote is not.
+std::uint64_t QuoteParity(std::uint64_t quotes)
+{
+    for (int shift = 1; shift < 64; shift *= 2)
+        quotes ^= quotes << shift;
+    return quotes;
+}
+
+// A table's row whose line end lies beyond the window, as a wide spreadsheet's rows do, or past a
+// line end inside quotes: cut by the rules of CutShortRow, its bytes looked at 64 at a time where
+// they lie in the block, the quotes' parity carried from each 64 to the next, and its chosen
+// fields' texts copied, as a box holds them, into the slots of the separator's tracker. Left to
+// the trackers as CutShortRow leaves its rows, and so are a row that does not end in the block or
+// within CUT_ROW_LIMIT bytes, a row whose line feed is the first byte of a 64 (its CR would lie in
+// the 64 before), and a row whose chosen fields go past the 63rd.
+template <bool TABS>
+bool CutLongRow(LineSplitter& splitter, LineFields& line)
+{
+    constexpr std::size_t MOST_BOUNDS = 64;
+    const FieldChoice& choice = splitter.choice;
+    const bool chosen = choice.count == 3;
+    const std::uint64_t needed = chosen ? splitter.rowFieldsNeeded : 2;
+    if (needed >= MOST_BOUNDS)
+        return false;
+    const char* const start = splitter.next;
+    // As in CutShortRow, with the separators' places from the row's first byte.
+    std::size_t bounds[MOST_BOUNDS];
+    bounds[0] = static_cast<std::size_t>(-1);
+    std::uint64_t count = 0;
+    std::uint64_t inside = 0;             // every bit: the quotes' parity at the last 64's end
+    std::uint64_t fieldFirst = 1;         // bit 0: this 64's first byte begins a field
+    std::uint64_t closedLast = 0;         // the last 64's last byte closed a quote
+    bool solid = !TABS;                   // a byte that is not a tab or a space
+    std::uint64_t quotedLineFeeds = 0;
+    std::size_t at = 0;
+    std::size_t lineFeed;
+    std::size_t to;
+    char padded[WINDOW_SIZE];
+    const auto blockLeft = static_cast<std::size_t>(splitter.end - start);
+    for (;; at += WINDOW_SIZE) {
+        if (at >= blockLeft || at >= CUT_ROW_LIMIT)
+            return false;
+        const char* bytes = start + at;
+        std::size_t left = blockLeft - at;
+        if (left < WINDOW_SIZE) {
+            std::memset(padded, 0, WINDOW_SIZE);
+            std::memcpy(padded, bytes, left);
+            bytes = padded;
+        }
+        const RowMasks masks = ClassifyRowBytes<TABS>(bytes);
+        const std::uint64_t parity = QuoteParity(masks.quotes) ^ inside;
+        const std::uint64_t lineFeeds = masks.lineFeeds & ~parity;
+        std::uint64_t inRow = ~std::uint64_t{0};
+        std::uint64_t rowEnd = 0;         // the bit after the row's last byte
+        if (lineFeeds != 0) {
+            lineFeed = static_cast<std::size_t>(std::countr_zero(lineFeeds));
+            if (lineFeed == 0)
+                return false;
+            to = lineFeed - (bytes[lineFeed - 1] == '\r');
+            inRow = (std::uint64_t{1} << to) - 1;
+            rowEnd = std::uint64_t{1} << to;
+        }
+        const std::uint64_t separators = masks.separators & ~parity & inRow;
+        const std::uint64_t quotes = masks.quotes & inRow;
+        const std::uint64_t closing = quotes & ~parity;
+        if ((quotes & parity & ~(separators << 1 | fieldFirst)) != 0 || ((closing << 1) & ~(separators | rowEnd)) != 0 ||
+            (closedLast & ~separators) != 0)
+            return false;
+        if (TABS)
+            solid |= (inRow & ~(masks.separators | masks.spaces)) != 0;
+        for (std::uint64_t rest = separators; rest != 0; rest &= rest - 1) {
+            if (++count < MOST_BOUNDS)
+                bounds[count] = at + static_cast<std::size_t>(std::countr_zero(rest));
+        }
+        for (std::uint64_t rest = masks.lineFeeds & parity & inRow; rest != 0; rest &= rest - 1)
+            ++quotedLineFeeds;
+        if (rowEnd != 0)
+            break;
+        inside = 0 - (parity >> 63);
+        fieldFirst = separators >> 63;
+        closedLast = closing >> 63;
+    }
+    const std::uint64_t fields = count + 1;
+    if (count == 0 || !solid || fields < needed)
+        return false;
+    to += at;
+    FieldTracker& tracker = RowTracker(splitter, splitter.separator);
+    static const char NO_TEXT[] = "";
+    const char** text = line.text;
+    text[0] = text[1] = text[2] = NO_TEXT;
+    const std::size_t taken = chosen || fields > 3 ? 3 : static_cast<std::size_t>(fields);
+    for (std::size_t i = 0; i < taken; ++i) {
+        std::uint64_t number = chosen ? choice.number[i] : i + 1;
+        std::size_t first = bounds[number - 1] + 1;
+        std::size_t last = number > count ? to : bounds[number];
+        if (start[first] == '"') {
+            ++first;
+            --last;
+        }
+        std::size_t length = last - first < FIELD_TEXT_LIMIT ? last - first : FIELD_TEXT_LIMIT;
+        char* slot = tracker.text[i + 1];
+        std::memcpy(slot, start + first, length);
+        slot[length] = '\0';
+        text[i] = slot;
+    }
+    splitter.next = start + at + lineFeed + 1;
+    splitter.lineEnd = static_cast<std::uint8_t>(1 + (to != at + lineFeed));
+    splitter.rowFields = fields;
+    splitter.rowColons = 0;
+    splitter.fault = RowFault::None;
+    line.number = ++splitter.lineNumber;
+    splitter.lineNumber += quotedLineFeeds;
+    line.blank = false;
+    line.count = chosen ? 3 : fields;
+    return true;
+}
+
+bool CutLongRow(LineSplitter& splitter, LineFields& line)
+{
+    return splitter.separator == TableSeparator::Tab ? CutLongRow<true>(splitter, line) : CutLongRow<false>(splitter, line);
+}
+
 // A table's row of commas or tabs, each field plain or quoted whole ("note 4, kept") as a
 // spreadsheet writes one, that ends within the window: its fields lie between the separators
 // outside quotes, and the chosen ones (the row's first three where none are chosen) end at NULs
@@ -731,16 +865,14 @@ ZEMBRIK_IN_PLACE bool CutShortRow(LineSplitter& splitter, LineFields& line, std:
         return false;
     const std::uint64_t quotes = splitter.quoteBytes & inLine;
     if (quotes != 0) {
-        // Bit i of inside: an odd count of quotes up to byte i, so that an opening quote and the
-        // bytes after it are inside and its closing quote is not.
-        std::uint64_t inside = quotes;
-        for (int shift = 1; shift < 64; shift *= 2)
-            inside ^= inside << shift;
+        const std::uint64_t inside = QuoteParity(quotes);
+        // A quote left open at the line end: the row goes on over it.
+        if ((inside >> (to - 1) & 1) != 0)
+            return CutLongRow(splitter, line);
         separators &= ~inside;
         const std::uint64_t fieldFirsts = separators << 1 | std::uint64_t{1} << start;
         const std::uint64_t fieldLasts = separators >> 1 | std::uint64_t{1} << (to - 1);
-        if ((inside >> (to - 1) & 1) != 0 || (quotes & inside & ~fieldFirsts) != 0 ||
-            (quotes & ~inside & ~fieldLasts) != 0)
+        if ((quotes & inside & ~fieldFirsts) != 0 || (quotes & ~inside & ~fieldLasts) != 0)
             return false;
     }
     // Field k lies between bounds k - 1 and k: the byte before the row, the separators in order,
@@ -815,8 +947,13 @@ bool CutShortLine(LineSplitter& splitter, LineFields& line)
             LoadWindow(splitter);
         start = 0;
         lineFeeds = splitter.lineFeeds;
-        if (lineFeeds == 0)
+        if (lineFeeds == 0) {
+#ifdef ZEMBRIK_SSE2_BYTES
+            if (TABLE && splitter.shortRows)
+                return CutLongRow(splitter, line);
+#endif
             return false;
+        }
     }
     auto lineFeed = static_cast<std::size_t>(std::countr_zero(lineFeeds));
     std::size_t to = start + WithoutCarriageReturn(splitter.window + start, lineFeed - start);
@@ -998,7 +1135,7 @@ bool TakeLine(LineSplitter& splitter, LineFields& line)
 {
     if (splitter.byteOrderMarkSeen >= 0)
         SkipByteOrderMark(splitter);
-    // Apart, a table's rows are cut from the window by NextShortRow alone, in its caller's loop.
+    // Apart, a table's rows are cut from the window by NextCutRow alone, in its caller's loop.
     if ((!TABLE || !SHORT_ROWS_APART) && CutShortLine<TABLE>(splitter, line))
         return true;
     for (;;) {
@@ -1078,7 +1215,7 @@ bool NextRow(LineSplitter& splitter, LineFields& line)
     return TakeLine<true>(splitter, line);
 }
 
-bool NextShortRow(LineSplitter& splitter, LineFields& line)
+bool NextCutRow(LineSplitter& splitter, LineFields& line)
 {
     return CutShortLine<true>(splitter, line);
 }

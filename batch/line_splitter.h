@@ -10,7 +10,7 @@
 
 // Where the splitter's windows of bytes are classified in vectors, a table's rows of commas or tabs
 // are cut from them as a spaced table's are, and a loop of rows takes the rows that they give
-// from NextShortRow first. Elsewhere, as in the portable build that serves the WebAssembly page,
+// from NextCutRow first. Elsewhere, as in the portable build that serves the WebAssembly page,
 // whose size has a budget, NextRow cuts a spaced table's short rows itself.
 #if (defined(__SSE2__) || defined(_M_X64)) && !defined(ZEMBRIK_PORTABLE_BYTES)
 #define ZEMBRIK_SSE2_BYTES 1
@@ -189,14 +189,17 @@ std::size_t NextLines(LineSplitter& splitter, LineFields* lines, std::size_t mos
 
 // The same for a table (StartTable): its next row, which a quoted field may carry over line ends;
 // its number is that of its first line, and a row that gives no duration has count 0. Where
-// SHORT_ROWS_APART, every row is followed byte by byte: a loop of rows asks NextShortRow first.
+// SHORT_ROWS_APART, every row is followed byte by byte: a loop of rows asks NextCutRow first.
 bool NextRow(LineSplitter& splitter, LineFields& line);
 
-// The table's next row where it can be cut from the splitter's window of 64 bytes, as nearly every
-// row after the first of a table is (its bytes all in the block given last), as NextRow would give
-// it; false, with nothing done, for every other row, which NextRow gives. The texts stay valid
-// until the next call.
-bool NextShortRow(LineSplitter& splitter, LineFields& line);
+// The most bytes of a row, its line end with them, that NextCutRow gives.
+constexpr std::size_t CUT_ROW_LIMIT = 1024;
+
+// The table's next row where it can be cut from masks of its bytes, as nearly every row after the
+// first of a table is (its bytes all in the block given last, and at most CUT_ROW_LIMIT), as
+// NextRow would give it; false, with nothing done but looking, for every other row, which NextRow
+// gives. The texts stay valid until the next call.
+bool NextCutRow(LineSplitter& splitter, LineFields& line);
 
 // The line in progress holds bytes of the current block, or a byte order mark's first bytes: at a
 // block's end, its bytes so far belong to a line still to be given out.

@@ -35,6 +35,12 @@ const Case CASES[] = {
      "fields by number, in any order"},
     {{"--fields=1,1,3"}, "1,2,3\n\"1\",2,3\n", "3663000\n3663000\n", "", "a field chosen twice, plain and quoted"},
     {{"--fields=3,2,3"}, "1 2 3\n", "10923000\n", "", "a field chosen twice in spaced columns"},
+    {{"--header", "--fields=h,m,s", "--append"},
+     "note,h,m,s\r\n\"" + std::string(70, 'x') + "\",1,0,0.7\r\n" + std::string(3000, 'y') + ",0,0,0.7\r\n\"a\n" +
+         std::string(100, 'z') + "\",0,1,0\r\nn,1,2\r\n",
+     "note,h,m,s,milliseconds\r\n\"" + std::string(70, 'x') + "\",1,0,0.7,3600700\r\n" + std::string(3000, 'y') +
+         ",0,0,0.7,699\r\n\"a\n" + std::string(100, 'z') + "\",0,1,0,60000\r\nn,1,2,invalid\r\n",
+     "line 6, field \"s\": missing (3 fields)\n", "rows wider than 64 bytes and than 1 KiB, a quoted line end"},
     {{"--fields=2", "--append"}, "a\t\"1:00\t:00.7\"\nb\t1:30\n", "a\t\"1:00\t:00.7\"\t3600700\nb\t1:30\tinvalid\n",
      "line 2, field 2: 1 colon, expected 2\n", "H:M:S in a table of tabs, a quoted tab"},
     {{"--fields=1,2,3"}, "1,0,\"0.7\n1,0,0\n", "invalid\n", "line 1, field 3: a quote that never closes\n",

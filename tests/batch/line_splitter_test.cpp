@@ -370,7 +370,7 @@ std::vector<Row> SplitTable(const std::string& input, const FieldChoice& choice,
     std::vector<Row> rows;
     LineFields line;
     auto take = [&] {
-        while (NextShortRow(splitter, line) || NextRow(splitter, line)) {
+        while (NextCutRow(splitter, line) || NextRow(splitter, line)) {
             Expected fields = {line.blank, line.blank ? 0 : line.count, {}};
             for (std::uint64_t i = 0; !line.blank && i < line.count && i < 3; ++i)
                 fields.texts.push_back(line.text[i]);
@@ -390,8 +390,9 @@ std::vector<Row> SplitTable(const std::string& input, const FieldChoice& choice,
     return rows;
 }
 
-// A generated field: plain or quoted whole, nearly always, as spreadsheets write them; now and then
-// empty, with spaces, or with a quote that opens or closes nothing.
+// A generated field: plain or quoted whole, nearly always, as spreadsheets write them, now and then
+// long or holding line ends; now and then empty, with spaces, or with a quote that opens or
+// closes nothing.
 std::string GeneratedField(std::mt19937& random, char separator)
 {
     auto pick = [&](const std::string& from, std::size_t most) {
@@ -400,7 +401,7 @@ std::string GeneratedField(std::mt19937& random, char separator)
             text += from[random() % from.size()];
         return text;
     };
-    switch (random() % 12) {
+    switch (random() % 15) {
     case 0:
         return "";
     case 1:
@@ -414,6 +415,10 @@ std::string GeneratedField(std::mt19937& random, char separator)
     case 5:
     case 6:
         return "\"" + pick(std::string("0123456789 .:") + separator + (random() % 4 == 0 ? "\n\"\"" : ""), 12) + "\"";
+    case 7:
+        return "\"" + pick(std::string("0123456789 \r\n") + separator, 70) + "\"";   // a row over lines
+    case 8:
+        return pick("abcdefghij0123456789 .", 90);                                  // a wide row
     default:
         return pick("0123456789.", 6);
     }
@@ -435,6 +440,35 @@ TEST_CASE("a table's rows are the same whatever the blocks, over generated table
         {3, {0, 0, 0}, {names[0], names[1], names[2]}, {1, 1, 1}},
     };
     std::mt19937 random(20270102);
+    auto check = [](const std::string& input, const FieldChoice& choice, bool header) {
+        CAPTURE(input);
+        const std::vector<Row> whole = SplitTable(input, choice, header, false);
+        const std::vector<Row> byteByByte = SplitTable(input, choice, header, true);
+        REQUIRE(whole.size() == byteByByte.size());
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            CAPTURE(i);
+            CHECK(whole[i] == byteByByte[i]);
+        }
+    };
+    // Each kind of byte on each side of the 64th of a row and of the window's last: a separator
+    // before an opening quote, a quote in a field's middle, a closing quote before a CR LF or a
+    // separator, a quoted line end, a blank row.
+    const std::string around[] = {",\"1,2\",3", "\"5,6\",1,2", ",\"1\"\r\n", ",\"1\",2", ",\"a\nb\",2\r\n", ",1,\"\r\n\"\n"};
+    for (char separator : {',', '\t'}) {
+        for (std::size_t before = 50; before < 80; ++before) {
+            std::string input = std::string("h") + separator + "m" + separator + "s\n";
+            for (std::string row : around) {
+                for (char& c : row)
+                    c = c == ',' ? separator : c;
+                input += std::string(before, 'x') + row + "\n";
+            }
+            for (std::size_t i = 0; i < before; ++i)
+                input += " \t"[i % 2];
+            input += "\n";
+            for (const FieldChoice& choice : choices)
+                check(input, choice, choice.count == 3 && choice.number[0] == 0);
+        }
+    }
     for (int table = 0; table < 600; ++table) {
         const char separator = table % 3 == 2 ? '\t' : ',';
         const FieldChoice& choice = choices[table % 6];
@@ -451,13 +485,6 @@ TEST_CASE("a table's rows are the same whatever the blocks, over generated table
         }
         if (random() % 2)
             input.pop_back();
-        CAPTURE(input);
-        const std::vector<Row> whole = SplitTable(input, choice, header, false);
-        const std::vector<Row> byteByByte = SplitTable(input, choice, header, true);
-        REQUIRE(whole.size() == byteByByte.size());
-        for (std::size_t i = 0; i < whole.size(); ++i) {
-            CAPTURE(i);
-            CHECK(whole[i] == byteByByte[i]);
-        }
+        check(input, choice, header);
     }
 }
