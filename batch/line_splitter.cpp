@@ -743,13 +743,14 @@ std::uint64_t QuoteParity(std::uint64_t quotes)
 // within CUT_ROW_LIMIT bytes, a row whose line feed is the first byte of a 64 (its CR would lie in
 // the 64 before), and a row whose chosen fields go past the 63rd.
 template <bool TABS>
-bool CutLongRow(LineSplitter& splitter, LineFields& line)
+bool CutLongRow(LineSplitter& splitter, LineFields& line, const RowMasks* firstMasks)
 {
     constexpr std::size_t MOST_BOUNDS = 64;
     const FieldChoice& choice = splitter.choice;
     const bool chosen = choice.count == 3;
     const std::uint64_t needed = chosen ? splitter.rowFieldsNeeded : 2;
-    if (needed >= MOST_BOUNDS)
+    const std::uint64_t bounded = chosen ? needed : 3;   // the separators whose places are kept
+    if (bounded >= MOST_BOUNDS)
         return false;
     const char* const start = splitter.next;
     // As in CutShortRow, with the separators' places from the row's first byte.
@@ -776,8 +777,8 @@ bool CutLongRow(LineSplitter& splitter, LineFields& line)
             std::memcpy(padded, bytes, left);
             bytes = padded;
         }
-        const RowMasks masks = ClassifyRowBytes<TABS>(bytes);
-        const std::uint64_t parity = QuoteParity(masks.quotes) ^ inside;
+        const RowMasks masks = at == 0 && firstMasks ? *firstMasks : ClassifyRowBytes<TABS>(bytes);
+        const std::uint64_t parity = masks.quotes != 0 ? QuoteParity(masks.quotes) ^ inside : inside;
         const std::uint64_t lineFeeds = masks.lineFeeds & ~parity;
         std::uint64_t inRow = ~std::uint64_t{0};
         std::uint64_t rowEnd = 0;         // the bit after the row's last byte
@@ -797,10 +798,12 @@ bool CutLongRow(LineSplitter& splitter, LineFields& line)
             return false;
         if (TABS)
             solid |= (inRow & ~(masks.separators | masks.spaces)) != 0;
-        for (std::uint64_t rest = separators; rest != 0; rest &= rest - 1) {
-            if (++count < MOST_BOUNDS)
-                bounds[count] = at + static_cast<std::size_t>(std::countr_zero(rest));
-        }
+        // The places of the separators that bound the chosen fields; the rest are counted.
+        std::uint64_t rest = separators;
+        for (; rest != 0 && count < bounded; rest &= rest - 1)
+            bounds[++count] = at + static_cast<std::size_t>(std::countr_zero(rest));
+        for (; rest != 0; rest &= rest - 1)
+            ++count;
         for (std::uint64_t rest = masks.lineFeeds & parity & inRow; rest != 0; rest &= rest - 1)
             ++quotedLineFeeds;
         if (rowEnd != 0)
@@ -828,7 +831,12 @@ bool CutLongRow(LineSplitter& splitter, LineFields& line)
         }
         std::size_t length = last - first < FIELD_TEXT_LIMIT ? last - first : FIELD_TEXT_LIMIT;
         char* slot = tracker.text[i + 1];
-        std::memcpy(slot, start + first, length);
+        // A field of a few bytes, as a duration's are, is copied with 16 of them where the block
+        // holds that many: a copy of a fixed size costs less than a call that takes the length.
+        if (length <= 16 && blockLeft - first >= 16)
+            std::memcpy(slot, start + first, 16);
+        else
+            std::memcpy(slot, start + first, length);
         slot[length] = '\0';
         text[i] = slot;
     }
@@ -844,9 +852,11 @@ bool CutLongRow(LineSplitter& splitter, LineFields& line)
     return true;
 }
 
-bool CutLongRow(LineSplitter& splitter, LineFields& line)
+// The row from the splitter's next byte; firstMasks, where not null, are those of its first 64.
+bool CutLongRow(LineSplitter& splitter, LineFields& line, const RowMasks* firstMasks = nullptr)
 {
-    return splitter.separator == TableSeparator::Tab ? CutLongRow<true>(splitter, line) : CutLongRow<false>(splitter, line);
+    return splitter.separator == TableSeparator::Tab ? CutLongRow<true>(splitter, line, firstMasks)
+                                                     : CutLongRow<false>(splitter, line, firstMasks);
 }
 
 // A table's row of commas or tabs, each field plain or quoted whole ("note 4, kept") as a
@@ -949,8 +959,14 @@ bool CutShortLine(LineSplitter& splitter, LineFields& line)
         lineFeeds = splitter.lineFeeds;
         if (lineFeeds == 0) {
 #ifdef ZEMBRIK_SSE2_BYTES
-            if (TABLE && splitter.shortRows)
-                return CutLongRow(splitter, line);
+            if (TABLE && splitter.shortRows) {
+                // The window holds the row's first 64 bytes, its last not looked at for a line feed.
+                const bool lastIsLineFeed = splitter.end - splitter.next >= static_cast<std::ptrdiff_t>(WINDOW_SIZE) &&
+                                            splitter.next[WINDOW_SIZE - 1] == '\n';
+                const RowMasks first = {std::uint64_t{lastIsLineFeed} << (WINDOW_SIZE - 1), splitter.otherSeparators,
+                                        splitter.quoteBytes, splitter.spaceBytes};
+                return CutLongRow(splitter, line, &first);
+            }
 #endif
             return false;
         }
