@@ -532,6 +532,20 @@ struct WindowMasks {
     std::uint64_t lineFeeds, spaces, others;
 };
 
+// The window's bytes from the splitter's next one.
+void CopyWindow(LineSplitter& splitter)
+{
+    std::size_t left = static_cast<std::size_t>(splitter.end - splitter.next);
+    if (left >= WINDOW_SIZE) {
+        std::memcpy(splitter.window, splitter.next, WINDOW_SIZE);
+    } else {
+        // The block's last bytes: NULs after them are no line feed and no separator.
+        std::memset(splitter.window, 0, WINDOW_SIZE);
+        std::memcpy(splitter.window, splitter.next, left);
+    }
+    splitter.windowStart = splitter.next;
+}
+
 #ifdef ZEMBRIK_SSE2_BYTES
 WindowMasks ClassifyWindow(char* window)
 {
@@ -606,14 +620,7 @@ void ClassifyRowWindow(LineSplitter& splitter)
 
 void LoadRowWindow(LineSplitter& splitter)
 {
-    std::size_t left = static_cast<std::size_t>(splitter.end - splitter.next);
-    if (left >= WINDOW_SIZE) {
-        std::memcpy(splitter.window, splitter.next, WINDOW_SIZE);
-    } else {
-        std::memset(splitter.window, 0, WINDOW_SIZE);
-        std::memcpy(splitter.window, splitter.next, left);
-    }
-    splitter.windowStart = splitter.next;
+    CopyWindow(splitter);
     if (splitter.separator == TableSeparator::Tab)
         ClassifyRowWindow<true>(splitter);
     else
@@ -661,15 +668,7 @@ WindowMasks ClassifyWindow(char* window)
 
 void LoadWindow(LineSplitter& splitter)
 {
-    std::size_t left = static_cast<std::size_t>(splitter.end - splitter.next);
-    if (left >= WINDOW_SIZE) {
-        std::memcpy(splitter.window, splitter.next, WINDOW_SIZE);
-    } else {
-        // The block's last bytes: NULs after them are no line feed and no separator.
-        std::memset(splitter.window, 0, WINDOW_SIZE);
-        std::memcpy(splitter.window, splitter.next, left);
-    }
-    splitter.windowStart = splitter.next;
+    CopyWindow(splitter);
     WindowMasks masks = ClassifyWindow(splitter.window);
     // The last byte is left to the next window, so that it can stand as the empty text.
     splitter.window[WINDOW_SIZE - 1] = '\0';

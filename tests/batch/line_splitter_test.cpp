@@ -139,11 +139,29 @@ struct Got {
     Expected fields;
 };
 
-// Splits the input given in blocks that end at the offsets `cuts`, each block in a heap copy of
-// its own size, freed once the splitter has taken it: a read outside a block shows under ASan.
-// `begin` starts the input: at a file's start, or after a line end of a larger one. The lines
-// come from NextLine, or, where `most` is not 0, from NextLines up to `most` at a time, the texts
-// of each call's lines read after it.
+// Gives the input to the splitter in blocks that end at the offsets `cuts`, each block in a heap
+// copy of its own size, freed once take has taken its lines: a read outside a block shows under
+// ASan. Then ends the input and takes the last.
+template <typename Take>
+void GiveInBlocks(LineSplitter& splitter, const std::string& input, const std::vector<std::size_t>& cuts, Take take)
+{
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= cuts.size(); ++i) {
+        std::size_t end = i < cuts.size() ? cuts[i] : input.size();
+        std::unique_ptr<char[]> block(new char[end - start]);
+        input.copy(block.get(), end - start, start);
+        GiveInput(splitter, block.get(), end - start);
+        take();
+        start = end;
+    }
+    EndInput(splitter);
+    take();
+}
+
+// Splits the input given in blocks that end at the offsets `cuts`. `begin` starts the input: at a
+// file's start, or after a line end of a larger one. The lines come from NextLine, or, where
+// `most` is not 0, from NextLines up to `most` at a time, the texts of each call's lines read
+// after it.
 std::vector<Got> Split(const std::string& input, const std::vector<std::size_t>& cuts,
                        void (*begin)(LineSplitter&) = StartInput, std::size_t most = 0)
 {
@@ -169,17 +187,7 @@ std::vector<Got> Split(const std::string& input, const std::vector<std::size_t>&
                 add(lines[i]);
         }
     };
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= cuts.size(); ++i) {
-        std::size_t end = i < cuts.size() ? cuts[i] : input.size();
-        std::unique_ptr<char[]> block(new char[end - start]);
-        input.copy(block.get(), end - start, start);
-        GiveInput(splitter, block.get(), end - start);
-        take();
-        start = end;
-    }
-    EndInput(splitter);
-    take();
+    GiveInBlocks(splitter, input, cuts, take);
     return got;
 }
 
@@ -377,16 +385,10 @@ std::vector<Row> SplitTable(const std::string& input, const FieldChoice& choice,
             rows.push_back({{line.number, fields}, splitter.lineEnd, splitter.rowFields, splitter.fault});
         }
     };
-    for (std::size_t start = 0; start < input.size();) {
-        std::size_t end = byteByByte ? start + 1 : input.size();
-        std::unique_ptr<char[]> block(new char[end - start]);
-        input.copy(block.get(), end - start, start);
-        GiveInput(splitter, block.get(), end - start);
-        take();
-        start = end;
-    }
-    EndInput(splitter);
-    take();
+    std::vector<std::size_t> cuts;
+    for (std::size_t i = 1; byteByByte && i < input.size(); ++i)
+        cuts.push_back(i);
+    GiveInBlocks(splitter, input, cuts, take);
     return rows;
 }
 
