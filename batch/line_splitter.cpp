@@ -283,8 +283,8 @@ void FeedTableSpaces(SpaceTracker& tracker, const char* from, const char* to)
     }
 }
 
-// Every line comes out here, however it was cut (but a table's row that CutShortRow cuts, never
-// blank nor of one field, whose texts it writes in place): numbered, without fields when blank,
+// Every line comes out here, however it was cut (but a table's row cut from masks, never blank
+// nor of one field, whose texts its cutter writes in place): numbered, without fields when blank,
 // and a line of one field with exactly two colons read as the three parts between them, hours,
 // minutes and seconds as a spreadsheet writes a duration (1:00:00.7).
 void GiveOut(LineSplitter& splitter, LineFields& line, bool blank, std::uint64_t count, const char* const text[3],
@@ -861,11 +861,11 @@ bool CutLongRow(LineSplitter& splitter, LineFields& line, const RowMasks* firstM
 // A table's row of commas or tabs, each field plain or quoted whole ("note 4, kept") as a
 // spreadsheet writes one, that ends within the window: its fields lie between the separators
 // outside quotes, and the chosen ones (the row's first three where none are chosen) end at NULs
-// put in the window, a quoted one's at its closing quote. Any other row is left to the trackers:
-// a quote that does not open a field or close one just before the field's end (as in `5" screen`
-// or a doubled ""), a quote that the line end leaves open, a row without a separator (a blank one
-// among them), a row of only tabs and spaces, and a row that lacks a chosen field. To the comma's
-// rules, the fields of every row cut here are these texts.
+// put in the window, a quoted one's at its closing quote. A row that a quote carries over its
+// line end is CutLongRow's. Any other row is left to the trackers: a quote that does not open a
+// field or close one just before the field's end (as in `5" screen` or a doubled ""), a row
+// without a separator (a blank one among them), a row of only tabs and spaces, and a row that
+// lacks a chosen field. To the comma's rules, the fields of every row cut here are these texts.
 ZEMBRIK_IN_PLACE bool CutShortRow(LineSplitter& splitter, LineFields& line, std::size_t start, std::size_t to,
                                   std::size_t lineFeed, std::uint64_t inLine)
 {
