@@ -368,14 +368,14 @@ RARE_EXPORT("batch_start_after_row") void BatchStartAfterRow(double lineNumber)
 }
 
 // Whether a table's quotes may hold line ends: its first row found a comma or a tab.
-EXPORT("batch_rows_quoted") std::int32_t BatchRowsQuoted()
+RARE_EXPORT("batch_rows_quoted") std::int32_t BatchRowsQuoted()
 {
     return Answers.splitter.separator != TableSeparator::Spaces;
 }
 
 // Where the bytes given so far end, once answered: the lines before it where no row goes on
 // past it, else -1.
-EXPORT("batch_row_end") double BatchRowEnd()
+RARE_EXPORT("batch_row_end") double BatchRowEnd()
 {
     return InLine(Answers.splitter) ? -1 : static_cast<double>(Answers.splitter.lineNumber);
 }

@@ -182,15 +182,16 @@ const TABLE_CUT_KINDS = [
     { text: '"c\r\nd",0,0,1,"e"\r\n', anchor: 4 },
 ];
 
-// A table whose cuts before half of it fall on hard places, and whose row at half of it opens a
-// quote that never closes, the rest of the file holding no quote: one row from there to the end.
+// A table whose header follows a byte order mark and ends in CR LF, whose cuts before half of it
+// fall on hard places, and whose row at half of it opens a quote that never closes, the rest of
+// the file holding no quote: one row from there to the end.
 function unclosedTable(size) {
     const at = Math.floor(size / 2);
     const plants = plantsAtCuts(size, TABLE_CUT_KINDS.slice(1, 4)).filter(plant => plant.at < at - 64);
     const opening = 'u,1,0,"0.7,x\n';
     const room = size - 1 - (at - 3);
     const text = opening + 'n,1,0,0.7,plain\n'.repeat(Math.floor((room - opening.length - 2) / 16));
-    return plantedFile(size, [...plants, { at, anchor: 3, text }], '7', 4, TABLE_ROWS, TABLE_HEADER);
+    return plantedFile(size, [...plants, { at, anchor: 3, text }], '7', 4, TABLE_ROWS, `\xEF\xBB\xBF${TABLE_HEADER.replace('\n', '\r\n')}`);
 }
 
 let browser;

@@ -785,40 +785,38 @@ function fileWorker() {
             // The pieces count the quotes and line feeds from the byte before their range (the
             // first: from its second row) to the byte before the next range, and keep what they
             // read; the last, whose counts no piece takes, reads its range meanwhile.
-            {
-                const countFrom = from === 0 ? table.rowFrom : from - 1;
-                let quotes = 0;
-                let lineFeeds = 0;
-                let kept = 0;
-                await readRange(from === 0 ? 0 : from - 1, to, (bytes, at) => {
-                    if (kept + bytes.length <= HELD) {
-                        held.push({ from: at, bytes });
-                        kept += bytes.length;
-                    }
-                    let i = Math.max(0, countFrom - at);
-                    const end = Math.min(bytes.length, to - 1 - at);
-                    for (; i < end && (bytes.byteOffset + i) % 4 !== 0; ++i) {
-                        quotes += bytes[i] === QUOTE;
-                        lineFeeds += bytes[i] === LINE_FEED;
-                    }
-                    // Then four bytes at a time: the top bit of each byte that equals the one
-                    // looked for, as a byte of zeros leaves it, summed by a multiplication (in
-                    // Chromium, twice as fast as a test of each byte).
-                    const words = new Uint32Array(bytes.buffer, bytes.byteOffset + i, Math.max(0, end - i) >> 2);
-                    for (const word of words) {
-                        const quote = word ^ 0x22222222;
-                        const lineFeed = word ^ 0x0A0A0A0A;
-                        quotes += Math.imul(~(((quote & 0x7F7F7F7F) + 0x7F7F7F7F) | quote | 0x7F7F7F7F) >>> 7, 0x01010101) >>> 24;
-                        lineFeeds += Math.imul(~(((lineFeed & 0x7F7F7F7F) + 0x7F7F7F7F) | lineFeed | 0x7F7F7F7F) >>> 7, 0x01010101) >>> 24;
-                    }
-                    for (i += 4 * words.length; i < end; ++i) {
-                        quotes += bytes[i] === QUOTE;
-                        lineFeeds += bytes[i] === LINE_FEED;
-                    }
-                    return true;
-                });
-                self.postMessage({ counted: { odd: quotes % 2 === 1, lineFeeds } });
-            }
+            const countFrom = from === 0 ? table.rowFrom : from - 1;
+            let quotes = 0;
+            let lineFeeds = 0;
+            let kept = 0;
+            await readRange(from === 0 ? 0 : from - 1, to, (bytes, at) => {
+                if (kept + bytes.length <= HELD) {
+                    held.push({ from: at, bytes });
+                    kept += bytes.length;
+                }
+                let i = Math.max(0, countFrom - at);
+                const end = Math.min(bytes.length, to - 1 - at);
+                for (; i < end && (bytes.byteOffset + i) % 4 !== 0; ++i) {
+                    quotes += bytes[i] === QUOTE;
+                    lineFeeds += bytes[i] === LINE_FEED;
+                }
+                // Then four bytes at a time: the top bit of each byte that equals the one
+                // looked for, as a byte of zeros leaves it, summed by a multiplication (in
+                // Chromium, twice as fast as a test of each byte).
+                const words = new Uint32Array(bytes.buffer, bytes.byteOffset + i, Math.max(0, end - i) >> 2);
+                for (const word of words) {
+                    const quote = word ^ 0x22222222;
+                    const lineFeed = word ^ 0x0A0A0A0A;
+                    quotes += Math.imul(~(((quote & 0x7F7F7F7F) + 0x7F7F7F7F) | quote | 0x7F7F7F7F) >>> 7, 0x01010101) >>> 24;
+                    lineFeeds += Math.imul(~(((lineFeed & 0x7F7F7F7F) + 0x7F7F7F7F) | lineFeed | 0x7F7F7F7F) >>> 7, 0x01010101) >>> 24;
+                }
+                for (i += 4 * words.length; i < end; ++i) {
+                    quotes += bytes[i] === QUOTE;
+                    lineFeeds += bytes[i] === LINE_FEED;
+                }
+                return true;
+            });
+            self.postMessage({ counted: { odd: quotes % 2 === 1, lineFeeds } });
             if (from === 0)
                 return { at: 0, lines: 0 };
             let { quoted, lines } = await state;
