@@ -420,7 +420,7 @@ bool QuoteOpen(const LineSplitter& splitter)
 
 // The trackers of a table's rows after its first: the fields chosen, with the names of a header
 // row now numbers, and the short-line cutter where a row's own three fields are taken.
-void ChooseRowFields(LineSplitter& splitter)
+ZEMBRIK_RARE void ChooseRowFields(LineSplitter& splitter)
 {
     const FieldChoice* choice = splitter.choice.count != 0 ? &splitter.choice : nullptr;
     std::uint64_t colonField = splitter.choice.count == 1 ? splitter.choice.number[0]

@@ -211,6 +211,21 @@ function bindZembrik(core, decodeAscii) {
             get stopped() {
                 return wrongCall !== null;
             },
+            // A table's: whether its quotes may hold line ends (its first row has a comma or a
+            // tab), and where the bytes given so far end, once answered: the lines before it, or
+            // -1 where a row goes on past it.
+            get rowsQuoted() {
+                return core.batch_rows_quoted() !== 0;
+            },
+            get rowEnd() {
+                return core.batch_row_end();
+            },
+            // A table whose first row has been answered goes on from a row end of the input after
+            // lineNumber lines, as a piece of a file does: the first row's separator and fields
+            // are kept, and what was answered of it is the caller's to let go.
+            afterRow(lineNumber) {
+                core.batch_start_after_row(lineNumber);
+            },
             end() {
                 if (wrongCall === null) {
                     core.batch_end();

@@ -349,6 +349,37 @@ RARE_EXPORT("batch_start_after_line_end") void BatchStartAfterLineEnd()
     StartBatch();
 }
 
+namespace {
+
+// The table whose first row a batch has answered, for the batch that goes on after that row.
+BatchAnswers Table;
+
+}  // namespace
+
+// A table's batch that goes on from a row end of a larger input, after lineNumber lines, as each
+// of a file's pieces after the first does when several Workers answer one table: the batch so
+// far has answered its first row, whose separator and fields (a header's names now numbers) it
+// keeps, and whose answers the caller has let go.
+RARE_EXPORT("batch_start_after_row") void BatchStartAfterRow(double lineNumber)
+{
+    Table = Answers;
+    StartAnswersAfterRow(Answers, Table, static_cast<std::uint64_t>(lineNumber));
+    StartBatch();
+}
+
+// Whether a table's quotes may hold line ends: its first row found a comma or a tab.
+RARE_EXPORT("batch_rows_quoted") std::int32_t BatchRowsQuoted()
+{
+    return Answers.splitter.separator != TableSeparator::Spaces;
+}
+
+// Where the bytes given so far end, once answered: the lines before it where no row goes on
+// past it, else -1.
+RARE_EXPORT("batch_row_end") double BatchRowEnd()
+{
+    return InLine(Answers.splitter) ? -1 : static_cast<double>(Answers.splitter.lineNumber);
+}
+
 // The next block, already copied to Input: its bytes stay there until AnswerUntilFull returns 0.
 EXPORT("batch_give") void BatchGive(std::int32_t length)
 {

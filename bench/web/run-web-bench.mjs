@@ -7,12 +7,15 @@
 // - totalMilliseconds on typed durations against ms() from npm on the same durations written as
 //   ms writes them ('0.7s', '1.5h'), per call;
 // - Chromium: a 1,000,000-line file chosen with ファイルを選択, answered and saved, against
-//   convertLines in Node.js over the same bytes, and the longest main-thread task meanwhile.
+//   convertLines in Node.js over the same bytes, and the longest main-thread task meanwhile;
+// - Chromium: a five-column table of the same 1,000,000 rows with a header (name, hours,
+//   minutes, seconds, note), its fields chosen by name and a column added, answered and saved by
+//   the page's Workers, against one Worker (a page told of one processor).
 //
 //   node run-web-bench.mjs NATIVE_CLI DURATION_LINES PACKAGE_DIR PAGE WORK_DIR [RUNS]
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
-import { join } from 'node:path';
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import ms from 'ms';
 import puppeteer from 'puppeteer-core';
@@ -145,6 +148,21 @@ row('the same, s', seconds(oneLine.a), 'the JavaScript one-liner', seconds(oneLi
     console.log(`(ms('0.7s') = ${ms('0.7s')}, totalMilliseconds(0, 0, '0.7') = ${totalMilliseconds(0, 0, '0.7')}; checksum ${sink})`);
 }
 
+// Where Chromium saves files, emptied.
+async function emptyDownloads(browser, downloads) {
+    rmSync(downloads, { recursive: true, force: true });
+    mkdirSync(downloads, { recursive: true });
+    await browser.defaultBrowserContext().setDownloadBehavior({ policy: 'allow', downloadPath: downloads });
+}
+
+// 結果を保存 pressed, and the file saved, once the browser has written its length whole.
+async function saveAnswers(page, saved, length) {
+    await page.click('#save-answers');
+    while (!existsSync(saved) || readdirSync(dirname(saved)).some(name => name.endsWith('.crdownload')) || statSync(saved).size < length)
+        await new Promise(resolve => setTimeout(resolve, 5));
+    return saved;
+}
+
 // Chromium: a chosen file of 1,000,000 lines, answered and saved.
 {
     const path = makeInput(1000000);
@@ -153,9 +171,7 @@ row('the same, s', seconds(oneLine.a), 'the JavaScript one-liner', seconds(oneLi
     const expected = convertLines(readFileSync(path)).output;
     const times = [], nodeTimes = [], ratios = [], longest = [];
     for (let i = 0; i <= Math.min(RUNS, 5); ++i) {
-        rmSync(downloads, { recursive: true, force: true });
-        mkdirSync(downloads, { recursive: true });
-        await browser.defaultBrowserContext().setDownloadBehavior({ policy: 'allow', downloadPath: downloads });
+        await emptyDownloads(browser, downloads);
         const page = await browser.newPage();
         await page.goto(pathToFileURL(pagePath).href);
         await page.waitForSelector('body[data-ready]');
@@ -171,10 +187,7 @@ row('the same, s', seconds(oneLine.a), 'the JavaScript one-liner', seconds(oneLi
         const start = performance.now();
         await chooser.uploadFile(path);
         await page.waitForSelector('body[data-file-done]', { timeout: 300000 });
-        await page.click('#save-answers');
-        const saved = join(downloads, '1000000-ms.txt');
-        while (!existsSync(saved) || readdirSync(downloads).some(name => name.endsWith('.crdownload')) || statSync(saved).size < expected.length)
-            await new Promise(resolve => setTimeout(resolve, 5));
+        const saved = await saveAnswers(page, join(downloads, '1000000-ms.txt'), expected.length);
         const time = performance.now() - start;
         longest.push(await page.evaluate(() => window.longestTask));
         await page.close();
@@ -191,6 +204,70 @@ row('the same, s', seconds(oneLine.a), 'the JavaScript one-liner', seconds(oneLi
     row('Chromium: a 1,000,000-line file chosen, answered and saved, s', seconds(median(times)), 'convertLines in Node.js', seconds(median(nodeTimes)),
         ratioText({ ratio: median(ratios), low: Math.min(...ratios), high: Math.max(...ratios) }));
     console.log(`longest main-thread task meanwhile, ms: ${Math.max(...longest).toFixed(0)} (per run: ${longest.map(t => t.toFixed(0)).join(', ')})`);
+}
+
+// Chromium: the same rows as a five-column table, answered and saved by the page's pieces and by
+// one Worker, the two pages set up once and given the file in turn.
+{
+    const path = join(workDir, 'five.csv');
+    if (!existsSync(path)) {
+        const rows = readFileSync(makeInput(1000000), 'latin1').split('\n').slice(0, -1)
+            .map((line, number) => `n${number},${line.trim().split(/\s+/).join(',')},"note ${number % 1000}, kept"\n`);
+        writeFileSync(path, `name,hours,minutes,seconds,note\n${rows.join('')}`, 'latin1');
+    }
+    const expected = spawnSync(nativeCli, ['--header', '--fields=hours,minutes,seconds', '--append'], { input: readFileSync(path), maxBuffer: 1 << 30 }).stdout;
+    const downloads = join(workDir, 'downloads');
+    const browser = await puppeteer.launch({ browser: 'chrome', executablePath: '/usr/bin/chromium', headless: true, args: ['--no-sandbox', '--accept-lang=ja'] });
+    const setUp = async cores => {
+        const page = await browser.newPage();
+        if (cores)
+            await page.evaluateOnNewDocument(count => Object.defineProperty(Navigator.prototype, 'hardwareConcurrency', { get: () => count }), cores);
+        await page.goto(pathToFileURL(pagePath).href);
+        await page.waitForSelector('body[data-ready]');
+        await page.click('#opt-header');
+        await page.click('#opt-append');
+        await page.select('#opt-form', '3');
+        return page;
+    };
+    // Each page is brought to the front for its turn: Chromium holds back a hidden page's frames.
+    const answer = async page => {
+        await page.bringToFront();
+        await emptyDownloads(browser, downloads);
+        await page.evaluate(() => delete document.body.dataset.fileDone);
+        const start = performance.now();
+        await (await page.$('#file')).uploadFile(path);
+        await page.waitForSelector('body[data-file-done]', { timeout: 300000 });
+        // The first time, the fields are chosen by the header's names, each answering the file again.
+        for (const [id, name] of [['#opt-hours', 'hours'], ['#opt-minutes', 'minutes'], ['#opt-seconds', 'seconds']]) {
+            if (await page.$eval(id, element => element.value) !== name) {
+                await page.evaluate(() => delete document.body.dataset.fileDone);
+                await page.select(id, name);
+                await page.waitForSelector('body[data-file-done]', { timeout: 300000 });
+            }
+        }
+        const saved = await saveAnswers(page, join(downloads, 'five-ms.txt'), expected.length);
+        const time = performance.now() - start;
+        if (!readFileSync(saved).equals(expected))
+            throw new Error('the saved table differs from zembrik-cli\'s');
+        return { time, pieces: Number(await page.evaluate(() => document.body.dataset.filePieces)) };
+    };
+    const [many, one] = [await setUp(null), await setUp(1)];
+    const pieces = (await answer(many)).pieces;
+    await answer(one);
+    const manyTimes = [], oneTimes = [], ratios = [];
+    for (let i = 0; i < Math.min(RUNS, 5); ++i) {
+        const order = i % 2 === 0 ? [many, one] : [one, many];
+        const times = new Map();
+        for (const page of order)
+            times.set(page, (await answer(page)).time);
+        manyTimes.push(times.get(many));
+        oneTimes.push(times.get(one));
+        ratios.push(times.get(many) / times.get(one));
+    }
+    await browser.close();
+    row(`Chromium: a five-column table of 1,000,000 rows (${statSync(path).size} bytes) chosen, header, fields by name, a column added, answered and saved in ${pieces} pieces, s`,
+        seconds(median(manyTimes)), 'by one Worker', seconds(median(oneTimes)),
+        ratioText({ ratio: median(ratios), low: Math.min(...ratios), high: Math.max(...ratios) }));
 }
 
 console.log(`\nmodule ${statSync(join(packageDir, '..', '..', 'zembrik.wasm')).size} bytes, page ${statSync(pagePath).size} bytes`);

@@ -95,15 +95,23 @@ function generatedLines(count, seed) {
 const TRICKY_LINES = ['1 0 0.7', '1,0,0.7\r', '\xEF\xBB\xBF0 1 0.7', '\xEF\xBB\xBF1:00:00.7\r', '"0","1","0.7"', '"1:00:00.7"',
     '0\t0\t23.647\r', '', '\r', ' \t ', '600,0,0', '2,30', '\xEF\xBB', '0:01:00.700', 'x y z', '"0,5",1,"2"\r'];
 
-// A file of exactly `size` bytes (latin1, one byte a char) of tricky lines, with each planted
-// text placed so that its `anchor`th byte stands at `at`, and `last` at the end, a last line
-// without a line feed. Every planted text begins a line.
-function plantedFile(size, plants, last, seed) {
+// A five-column table's rows, as a spreadsheet writes them: quoted line ends (LF and CR LF),
+// quoted quotes and commas, CR LF ends, UTF-8, a blank row, and rows short of a field or out of
+// range. Each ends where it closes its quotes.
+const TABLE_HEADER = 'name,hours,minutes,seconds,note\n';
+const TABLE_ROWS = ['n1,1,0,0.7,plain', '"two\nlines",0,1,0.7,"a, b"', '"\xC3\x85sa",0,0,23.647,"say ""hi"""\r', 'far,600,0,0,x',
+    'short,1', '"q\r\n",1,2,3,"\n"', '', 'n,1,2,3,"note\n\nwith a blank line"\r', '"",0,0,0.009,""', 'tab\there,0,0,1,y'];
+const TABLE_ARGS = ['--header', '--fields=hours,minutes,seconds', '--append'];
+
+// A file of exactly `size` bytes (latin1, one byte a char) of tricky lines (or the rows given)
+// after `first`, with each planted text placed so that its `anchor`th byte stands at `at`, and
+// `last` at the end, a last line without a line feed. Every planted text begins a line.
+function plantedFile(size, plants, last, seed, lines = TRICKY_LINES, first = '') {
     // The high bits of the generator: its low ones repeat within a few lines.
     const below = numbersBelow(seed);
-    const trickyLine = () => TRICKY_LINES[Math.floor(below(2 ** 31) / 2 ** 31 * TRICKY_LINES.length)];
-    const chunks = [];
-    let length = 0;
+    const trickyLine = () => lines[Math.floor(below(2 ** 31) / 2 ** 31 * lines.length)];
+    const chunks = [first];
+    let length = first.length;
     const fill = upTo => {
         assert.ok(upTo > length, `no room before ${upTo}`);
         while (upTo - length > 64) {
@@ -158,6 +166,33 @@ const CUT_KINDS = [
     // Between the CR and LF of an empty line, before a lone byte order mark.
     { text: '\r\n\xEF\xBB\xBF\r\n', anchor: 1 },
 ];
+
+// Where a cut may fall in a table.
+const TABLE_CUT_KINDS = [
+    // After a quote that begins no field, in the row before the cut: the quotes before every
+    // later cut are one off.
+    { text: 'tv,1,0,0.7,5" screen\nn,0,0,1,x\n', anchor: 25 },
+    // Right after a quoted line end.
+    { text: '"a\nb",1,0,0.7,x\n', anchor: 3 },
+    // Between the CR and LF of a row's end.
+    { text: 'n,1,0,0.7,x\r\n', anchor: 12 },
+    // At a quote that begins a row.
+    { text: '"q",0,1,0.7,"n"\n', anchor: 0 },
+    // Right after a quoted CR LF.
+    { text: '"c\r\nd",0,0,1,"e"\r\n', anchor: 4 },
+];
+
+// A table whose header follows a byte order mark and ends in CR LF, whose cuts before half of it
+// fall on hard places, and whose row at half of it opens a quote that never closes, the rest of
+// the file holding no quote: one row from there to the end.
+function unclosedTable(size) {
+    const at = Math.floor(size / 2);
+    const plants = plantsAtCuts(size, TABLE_CUT_KINDS.slice(1, 4)).filter(plant => plant.at < at - 64);
+    const opening = 'u,1,0,"0.7,x\n';
+    const room = size - 1 - (at - 3);
+    const text = opening + 'n,1,0,0.7,plain\n'.repeat(Math.floor((room - opening.length - 2) / 16));
+    return plantedFile(size, [...plants, { at, anchor: 3, text }], '7', 4, TABLE_ROWS, `\xEF\xBB\xBF${TABLE_HEADER.replace('\n', '\r\n')}`);
+}
 
 let browser;
 let englishBrowser;
@@ -793,29 +828,43 @@ describe(`the page in ${BROWSER}`, () => {
         await page.close();
     });
 
-    test('a file answered by pools of 1, 3 and 8 Workers, its cuts on hard lines: the saved file and the counts are zembrik-cli\'s', async () => {
+    test('a file answered by pools of 1, 3 and 8 Workers, its cuts on hard lines and rows: the saved file and the counts are zembrik-cli\'s, the rows and reasons one Worker\'s', async () => {
         const size = 5.5 * 2 ** 20 + 321;
         const quarter = Math.floor(size / 4);
+        const tabbed = texts => texts.map(text => typeof text === 'string' ? text.replaceAll(',', '\t') : { ...text, text: text.text.replaceAll(',', '\t') });
+        const byName = [['時の列', 'hours（2 列目）'], ['分の列', 'minutes（3 列目）'], ['秒の列', 'seconds（4 列目）']];
+        // Each file with zembrik-cli's options, which the page is given by its labels, and the
+        // choices of its fields among the first row's.
         const files = {
-            'cuts-first.txt': plantedFile(size, plantsAtCuts(size, CUT_KINDS.slice(0, 5)), '0 0 0.7', 1),
-            'cuts-second.txt': plantedFile(size, plantsAtCuts(size, CUT_KINDS.slice(5)), '1:00:00.7\r', 2),
+            'cuts-first.txt': [plantedFile(size, plantsAtCuts(size, CUT_KINDS.slice(0, 5)), '0 0 0.7', 1), []],
+            'cuts-second.txt': [plantedFile(size, plantsAtCuts(size, CUT_KINDS.slice(5)), '1:00:00.7\r', 2), []],
             // A line from near the start to past half of the file, longer than a quarter of it: the
             // second of four pieces begins in it and holds no line at all, and the first answers
             // come from more than one piece. The cuts after it fall on hard lines too.
-            'long-line.txt': plantedFile(size, [
+            'long-line.txt': [plantedFile(size, [
                 { at: quarter, anchor: quarter - 2000, text: `${' '.repeat(Math.floor(size / 2) + 100 - 2000 - 9)}1 0 0.7\r\n` },
                 ...plantsAtCuts(size, CUT_KINDS).filter(({ at }) => at > size / 2 + 100),
-            ], '\xEF\xBB\xBF', 3),
+            ], '\xEF\xBB\xBF', 3), []],
+            // Tables, a header and its fields by name, a column added.
+            'table-cuts.csv': [plantedFile(size, plantsAtCuts(size, TABLE_CUT_KINDS), '"last",0,0,1,"no line end"', 5, TABLE_ROWS, TABLE_HEADER),
+                TABLE_ARGS, byName],
+            'table-unclosed.csv': [unclosedTable(size), TABLE_ARGS, byName],
+            // A table of tabs without a header, its first row answered as a row, its fields by
+            // number and its answers alone.
+            'table-tabs.tsv': [plantedFile(size, plantsAtCuts(size, tabbed(TABLE_CUT_KINDS)), '"last"\t0\t0\t1\t"no line end"', 6,
+                tabbed(TABLE_ROWS), tabbed([TABLE_HEADER])[0]), ['--fields=2,3,4'], [['時の列', '2 列目'], ['分の列', '3 列目'], ['秒の列', '4 列目']]],
         };
         const expected = {};
-        for (const [name, bytes] of Object.entries(files)) {
+        for (const [name, [bytes, args]] of Object.entries(files)) {
             assert.equal(bytes.length, size, name);
             writeFileSync(join(WORK_DIR, name), bytes);
-            expected[name] = native(bytes).output;
+            expected[name] = native(bytes, args).output;
         }
         if (CHROMIUM)
             await browser.defaultBrowserContext().setDownloadBehavior({ policy: 'allow', downloadPath: DOWNLOADS });
         const piecesSeen = [];
+        // What one Worker shows of each file: its rows and the reasons beyond them.
+        const oneWorker = {};
         for (const cores of [1, 3, 8]) {
             const page = await browser.newPage();
             const errors = [];
@@ -824,39 +873,82 @@ describe(`the page in ${BROWSER}`, () => {
             await page.goto(PAGE_URL);
             await page.waitForSelector('body[data-ready]');
             const chooser = await page.$('#file');
-            for (const name of Object.keys(files)) {
-                const what = `${name}, ${cores} cores`;
-                await page.evaluate(() => delete document.body.dataset.fileDone);
-                await chooser.uploadFile(join(WORK_DIR, name));
-                await page.waitForSelector('body[data-file-done]', { timeout: 120000 });
-                const pieces = Number(await page.evaluate(() => document.body.dataset.filePieces));
-                piecesSeen.push(pieces);
-                // As many pieces as processors, up to four: the file has room for five.
-                assert.equal(pieces, Math.min(cores, 4), what);
-                const output = expected[name];
-                const shown = await shownAnswers(page);
-                assert.ok(shown === output.split('\n').slice(0, 1000).join('\n') + '\n', `${what}: the first answers differ from zembrik-cli's`);
-                assert.equal(await page.$eval('#counts', element => element.textContent), japaneseCounts(counts(output)), what);
-                const saved = await saveAnswers(page, name.replace('.txt', '-ms.txt'));
-                rmSync(join(DOWNLOADS, name.replace('.txt', '-ms.txt')));
-                assert.equal(saved.length, output.length, what);
-                assert.ok(saved.equals(Buffer.from(output, 'latin1')), `${what}: the saved file differs from zembrik-cli's output`);
-            }
+            let optionsSet = [];
+            // The file answered, by its name in the file line.
+            const answered = name => page.waitForFunction(answeredName => document.body.dataset.fileDone &&
+                document.getElementById('file-state').textContent.startsWith(`${answeredName} の `), { timeout: 120000 }, name);
             // A file chosen while another is being answered: the pool gives the first up, and
             // what 結果 shows and saves is the second's alone.
             await chooser.uploadFile(join(WORK_DIR, 'long-line.txt'));
             await chooser.uploadFile(join(WORK_DIR, 'cuts-first.txt'));
-            await page.waitForFunction(() => document.getElementById('file-state').textContent.startsWith('cuts-first.txt の '), { timeout: 120000 });
+            await answered('cuts-first.txt');
             const output = expected['cuts-first.txt'];
             assert.ok(await shownAnswers(page) === output.split('\n').slice(0, 1000).join('\n') + '\n', `${cores} cores: the first answers of the second file`);
             const saved = await saveAnswers(page, 'cuts-first-ms.txt');
             rmSync(join(DOWNLOADS, 'cuts-first-ms.txt'));
             assert.ok(saved.equals(Buffer.from(output, 'latin1')), `${cores} cores: the saved file is not the second file's answers`);
+            for (const [name, [, args, choices = []]] of Object.entries(files)) {
+                const what = `${name}, ${cores} cores`;
+                const table = args.length > 0;
+                if (args.join() !== optionsSet.join()) {
+                    // The options as a person sets them, with no file to answer again meanwhile.
+                    await paste(page, '');
+                    for (const [option, label] of [['--header', '1 行目を見出しとして扱う'], ['--append', '元の表にミリ秒の列を追加する']]) {
+                        const box = await page.$(`aria/${label}[role="checkbox"]`);
+                        if (await box.evaluate(element => element.checked) !== args.includes(option))
+                            await box.click();
+                    }
+                    await choose(page, '時間の列', choices.length > 0 ? '時・分・秒の 3 列' : '指定しない（行ごとに読む）');
+                    optionsSet = args;
+                }
+                await page.evaluate(() => delete document.body.dataset.fileDone);
+                await chooser.uploadFile(join(WORK_DIR, name));
+                await answered(name);
+                // The fields chosen from the first row's, each choice answering the file again.
+                for (const [label, field] of choices) {
+                    const list = await page.$(`aria/${label}[role="combobox"]`);
+                    if (await list.evaluate(element => element.selectedOptions[0]?.textContent) === field)
+                        continue;
+                    await page.evaluate(() => delete document.body.dataset.fileDone);
+                    await choose(page, label, field);
+                    await answered(name);
+                }
+                const pieces = Number(await page.evaluate(() => document.body.dataset.filePieces));
+                piecesSeen.push(pieces);
+                // As many pieces as processors, up to four: the file has room for five.
+                assert.equal(pieces, Math.min(cores, 4), what);
+                const output = expected[name];
+                if (!table) {
+                    const shown = await shownAnswers(page);
+                    assert.ok(shown === output.split('\n').slice(0, 1000).join('\n') + '\n', `${what}: the first answers differ from zembrik-cli's`);
+                    assert.equal(await page.$eval('#counts', element => element.textContent), japaneseCounts(counts(output)), what);
+                }
+                const seen = {
+                    rows: await shownRows(page),
+                    reasons: await page.$$eval('#reasons-list li', items => items.map(item => item.textContent)),
+                    more: await page.$eval('#more-reasons', element => element.textContent),
+                    counts: await page.$eval('#counts', element => element.textContent),
+                    state: await page.$eval('#file-state', element => element.textContent),
+                };
+                if (cores === 1)
+                    oneWorker[name] = seen;
+                else
+                    assert.deepEqual(seen, oneWorker[name], `${what}: not what one Worker shows`);
+                const saved = await saveAnswers(page, name.replace(/\.[a-z]+$/, '-ms.txt'));
+                rmSync(join(DOWNLOADS, name.replace(/\.[a-z]+$/, '-ms.txt')));
+                assert.equal(saved.length, Buffer.byteLength(output, 'latin1'), what);
+                assert.ok(saved.equals(Buffer.from(output, 'latin1')), `${what}: the saved file differs from zembrik-cli's output`);
+            }
             assert.deepEqual(errors, []);
             await page.close();
         }
         // The cuts planted are those that three and four pieces make.
         assert.ok(piecesSeen.includes(3) && piecesSeen.includes(4), `pieces: ${piecesSeen}`);
+        // The tables' rows: each over a line or more, a reason or more beyond the rows shown.
+        for (const name of ['table-cuts.csv', 'table-unclosed.csv', 'table-tabs.tsv']) {
+            const { rows, reasons } = oneWorker[name];
+            assert.ok(rows.length > 500 && rows.some(([, text]) => text.includes('\n')) && reasons.length > 0, name);
+        }
     });
 
     test('the clipboard: コピー copies the number alone, 結果をコピー the answers, a paste goes in as typed', { skip: !CHROMIUM && 'Firefox grants no clipboard permission to a test' }, async () => {

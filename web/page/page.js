@@ -612,7 +612,13 @@ function fileWorker() {
     // one: from a small read, doubled for a line that goes on.
     const TAIL = 1 << 12;
     const LINE_FEED = 10;
+    const QUOTE = 34;
+    // What a table's piece keeps of its range between its counts and its answers.
+    const HELD = 1 << 24;
     let ready = null;
+    // Where a table's piece stands at the start of its range, once the pieces before it have
+    // counted their quotes and line feeds.
+    let stateGiven = null;
     // A message the Worker cannot take is a failed file, as a failed read is.
     self.onmessageerror = () => self.postMessage({ failed: true });
     self.onmessage = async ({ data }) => {
@@ -624,8 +630,13 @@ function fileWorker() {
             });
             return;
         }
+        if (data.state) {
+            stateGiven(data.state);
+            return;
+        }
+        const state = new Promise(resolve => { stateGiven = resolve; });
         const core = await ready;
-        const { file, from, to, shownLines, shownReasons, slice } = data;
+        const { file, from, to, shownLines, shownReasons, slice, options, table } = data;
         const parts = [];
         let shown = '';
         let shownCount = 0;
@@ -638,8 +649,14 @@ function fileWorker() {
         const utf8 = new TextDecoder();
         // A table's first rows, as the module cuts them.
         const rows = rowCount(shownLines);
+        // A table's piece after the first answers the table's first row again for its separator
+        // and fields, and lets its answers go; its rows are counted from the first row on.
+        let skipping = false;
+        let rowsBefore = 0;
         const answer = (view, answeredLines) => {
-            rows.answered = answeredLines;
+            if (skipping)
+                return;
+            rows.answered = answeredLines - rowsBefore;
             parts.push(view.slice());
             if (shownCount < shownLines) {
                 const text = ascii.decode(view);
@@ -652,11 +669,10 @@ function fileWorker() {
             }
         };
         const say = message => {
-            if (messages.length < shownReasons)
+            if (!skipping && messages.length < shownReasons)
                 messages.push(message);
         };
-        // A table is answered whole by one Worker: its rows run over line ends.
-        const batch = data.options ? core.startTable(data.options, answer, say).lines : core.startLines(answer, say, from > 0);
+        const batch = options ? core.startTable(options, answer, say).lines : core.startLines(answer, say, from > 0);
         if (!batch) {
             self.postMessage({ failed: true });
             return;
@@ -678,29 +694,60 @@ function fileWorker() {
                 at = end + 1;
             }
         };
+        let answered = 0;
+        const give = bytes => {
+            if (texts.length < shownLines)
+                keepTexts(bytes);
+            if (options)
+                giveRows(batch, bytes, rows);
+            else
+                batch.write(bytes);
+            batch.flush();
+            answered += bytes.length;
+        };
+        let tail = TAIL;
+        // The slices of a table's range that it read for its counts, kept up to HELD bytes to be
+        // answered without a second read.
+        const held = [];
+        // Bytes from at, up to the end of the range, or past it a short read.
+        const read = at => {
+            const kept = at < to && held.find(({ from, bytes }) => at >= from && at < from + bytes.length);
+            if (kept)
+                return Promise.resolve(kept.bytes.subarray(at - kept.from));
+            let length = Math.min(slice, to - at);
+            if (at >= to) {
+                length = tail;
+                tail = Math.min(2 * tail, slice);
+            }
+            const bytes = file.slice(at, at + length).arrayBuffer().then(buffer => new Uint8Array(buffer));
+            // A read given up with its Worker, or failing before it is awaited, is no
+            // rejection left unhandled: the await below still sees it.
+            bytes.catch(() => {});
+            return bytes;
+        };
+        // The bytes from at to end, slice by slice, each read while the one before is looked at;
+        // look(bytes, at) returns false to stop.
+        const readRange = async (at, end, look) => {
+            for (let next = at < end ? read(at) : null; next;) {
+                const bytes = await next;
+                if (bytes.length === 0)
+                    throw new Error('the file ended early');
+                const from = at;
+                at += bytes.length;
+                next = at < end ? read(at) : null;
+                if (!look(bytes, from))
+                    return;
+            }
+        };
         // The piece holds the lines whose first byte lies in [from, to), a line beginning at 0 or
         // after a line feed: it begins after the first line feed at or after from - 1 and ends
         // after the first at or after to - 1. A line longer than the range leaves it no line.
-        let answered = 0;
-        try {
-            let tail = TAIL;
-            const read = at => {
-                let length = Math.min(slice, to - at);
-                if (at >= to) {
-                    length = tail;
-                    tail = Math.min(2 * tail, slice);
-                }
-                const bytes = file.slice(at, at + length).arrayBuffer();
-                // A read given up with its Worker, or failing before it is awaited, is no
-                // rejection left unhandled: the await below still sees it.
-                bytes.catch(() => {});
-                return bytes;
-            };
+        const answerLines = async () => {
             let at = from === 0 ? 0 : from - 1;
             let begun = from === 0;
             let next = at < file.size && (begun || at < to) ? read(at) : null;
             while (next) {
-                const bytes = new Uint8Array(await next);
+                const bytes = await next;
                 // A file cut short while it is read gives nothing where bytes were: it ends here.
                 if (bytes.length === 0)
                     throw new Error('the file ended early');
@@ -721,17 +768,112 @@ function fileWorker() {
                 // The next slice is read while this one is answered.
                 next = !finished && at < file.size && (begun || at < to) ? read(at) : null;
                 if (begun) {
-                    if (texts.length < shownLines)
-                        keepTexts(bytes.subarray(begin, end));
-                    if (data.options)
-                        giveRows(batch, bytes.subarray(begin, end), rows);
-                    else
-                        batch.write(bytes.subarray(begin, end));
-                    batch.flush();
-                    answered += end - begin;
+                    give(bytes.subarray(begin, end));
                     self.postMessage({ answered, shown, shownCount });
                 }
             }
+            return {};
+        };
+        // A table's piece holds the rows that begin in [from, to), the last running on to its
+        // end. The first piece begins at the file's start; another finds its first row after the
+        // first line feed from from - 1 on that no quote holds open, as the quotes from the
+        // second row to from - 1, which the pieces before count, leave it. A quote that begins no
+        // field (5" screen) is kept as a byte, and one may never close: the page checks each
+        // start against where the piece before really ended, and where they differ has the piece
+        // answered again from there (table.checked).
+        const findStart = async () => {
+            // The pieces count the quotes and line feeds from the byte before their range (the
+            // first: from its second row) to the byte before the next range, and keep what they
+            // read; the last, whose counts no piece takes, reads its range meanwhile.
+            const countFrom = from === 0 ? table.rowFrom : from - 1;
+            let quotes = 0;
+            let lineFeeds = 0;
+            let kept = 0;
+            await readRange(from === 0 ? 0 : from - 1, to, (bytes, at) => {
+                if (kept + bytes.length <= HELD) {
+                    held.push({ from: at, bytes });
+                    kept += bytes.length;
+                }
+                let i = Math.max(0, countFrom - at);
+                const end = Math.min(bytes.length, to - 1 - at);
+                for (; i < end && (bytes.byteOffset + i) % 4 !== 0; ++i) {
+                    quotes += bytes[i] === QUOTE;
+                    lineFeeds += bytes[i] === LINE_FEED;
+                }
+                // Then four bytes at a time: the top bit of each byte that equals the one
+                // looked for, as a byte of zeros leaves it, summed by a multiplication (in
+                // Chromium, twice as fast as a test of each byte).
+                const words = new Uint32Array(bytes.buffer, bytes.byteOffset + i, Math.max(0, end - i) >> 2);
+                for (const word of words) {
+                    const quote = word ^ 0x22222222;
+                    const lineFeed = word ^ 0x0A0A0A0A;
+                    quotes += Math.imul(~(((quote & 0x7F7F7F7F) + 0x7F7F7F7F) | quote | 0x7F7F7F7F) >>> 7, 0x01010101) >>> 24;
+                    lineFeeds += Math.imul(~(((lineFeed & 0x7F7F7F7F) + 0x7F7F7F7F) | lineFeed | 0x7F7F7F7F) >>> 7, 0x01010101) >>> 24;
+                }
+                for (i += 4 * words.length; i < end; ++i) {
+                    quotes += bytes[i] === QUOTE;
+                    lineFeeds += bytes[i] === LINE_FEED;
+                }
+                return true;
+            });
+            self.postMessage({ counted: { odd: quotes % 2 === 1, lineFeeds } });
+            if (from === 0)
+                return { at: 0, lines: 0 };
+            let { quoted, lines } = await state;
+            quoted &&= table.quotes;
+            let found = to;
+            await readRange(from - 1, to, (bytes, at) => {
+                for (let i = 0; i < bytes.length; ++i) {
+                    const c = bytes[i];
+                    if (c === QUOTE)
+                        quoted = quoted !== table.quotes;
+                    else if (c === LINE_FEED && (++lines, !quoted)) {
+                        found = at + i + 1;
+                        return false;
+                    }
+                }
+                return true;
+            });
+            return { at: found, lines };
+        };
+        const answerTable = async () => {
+            const start = table?.checked ?? (table ? await findStart() : { at: 0, lines: 0 });
+            if (from > 0) {
+                skipping = true;
+                batch.write(new Uint8Array(await file.slice(0, table.rowFrom).arrayBuffer()));
+                batch.flush();
+                skipping = false;
+                batch.afterRow(start.lines);
+                rowsBefore = 1;
+            }
+            let end = Math.max(start.at, Math.min(to, file.size));
+            let endLines = start.lines;
+            await readRange(start.at, end, bytes => {
+                give(bytes);
+                self.postMessage({ answered, shown, shownCount });
+                return true;
+            });
+            if (start.at < end && end < file.size && (endLines = batch.rowEnd) < 0) {
+                // The last row runs on past the range: its bytes are given line by line until a
+                // line end ends it.
+                await readRange(end, file.size, bytes => {
+                    for (let at = 0; at < bytes.length;) {
+                        const lineFeed = bytes.indexOf(LINE_FEED, at);
+                        const lineEnd = lineFeed < 0 ? bytes.length : lineFeed + 1;
+                        give(bytes.subarray(at, lineEnd));
+                        end += lineEnd - at;
+                        at = lineEnd;
+                        if (lineFeed >= 0 && (endLines = batch.rowEnd) >= 0)
+                            return false;
+                    }
+                    return true;
+                });
+            }
+            return { start: start.at, end, endLines };
+        };
+        let edges;
+        try {
+            edges = await (options ? answerTable() : answerLines());
         } catch {
             // A file that went away, was cut short or cannot be read: a rejected read is no
             // error event.
@@ -741,8 +883,9 @@ function fileWorker() {
         if (openText !== '' && texts.length < shownLines)
             texts.push(openText);
         const { lines: lineCount, invalid, outOfRange } = batch.end();
-        const spans = data.options ? endRows(rows) : null;
-        self.postMessage({ done: true, answered, shown, shownCount, texts, spans, messages, lineCount, invalid, outOfRange, blob: new Blob(parts, { type: 'text/plain' }) });
+        const spans = options ? endRows(rows) : null;
+        self.postMessage({ done: true, answered, shown, shownCount, texts, spans, whole: rows.whole, messages, lineCount: lineCount - rowsBefore, invalid, outOfRange,
+            blob: new Blob(parts, { type: 'text/plain' }), ...edges });
     };
 }
 
@@ -818,21 +961,40 @@ function answerFile(file) {
     lastFile = file;
     batch = null;
     showBatch();
-    // The first row's fields are offered. Where fields are chosen, the file is answered with what
-    // is chosen among them; else at once, as the lists do not enter its options.
-    const byFields = $('opt-form').value !== '';
+    // The first row's fields are offered. A table is answered once its first row is read, with
+    // the fields chosen among them, and cut where that row ends; lines at once, as the lists do
+    // not enter their options.
+    const table = $('opt-form').value !== '' || isTable(tableOptions());
     file.slice(0, FIRST_ROW_BYTES).arrayBuffer().then(bytes => {
         if (lastFile !== file)
             return;
         offerFields(zembrik.firstRowFields(bytes));
-        if (byFields && currentJob === job)
-            answerRanges(file, job);
+        if (table && currentJob === job)
+            answerRanges(file, job, new Uint8Array(bytes));
     }, () => {
-        if (byFields && currentJob === job)
+        if (table && currentJob === job)
             fileFailed(file);
     });
-    if (!byFields)
-        answerRanges(file, job);
+    if (!table)
+        answerRanges(file, job, null);
+}
+
+// Where a table's first row ends among its first bytes, as the module cuts it: its length, its
+// lines, and whether its quotes may hold line ends; null where it does not end there, or where
+// its header lacks a name of the fields, which one piece says.
+function firstRowOf(options, bytes) {
+    let answered = 0;
+    const { lines } = zembrik.startTable(options, (view, count) => { answered = count; }, () => {});
+    let length = 0;
+    while (lines && answered === 0 && !lines.stopped) {
+        const lineFeed = bytes.indexOf(10, length);
+        if (lineFeed < 0)
+            return null;
+        lines.write(bytes.subarray(length, lineFeed + 1));
+        lines.flush();
+        length = lineFeed + 1;
+    }
+    return lines && !lines.stopped ? { length, lines: lines.rowEnd, quotes: lines.rowsQuoted } : null;
 }
 
 function fileFailed(file) {
@@ -841,14 +1003,31 @@ function fileFailed(file) {
     showFileState(() => t('fileFailed', file.name));
 }
 
-function answerRanges(file, job) {
+// A table's pieces (firstBytes: its first bytes) are answered as lines' are, each from the first
+// row that begins in its range, found by the quotes before it; each start is checked against where
+// the piece before really ended, and a piece that began elsewhere is answered again from there.
+// A table whose first row does not end among its first bytes is answered by one Worker.
+function answerRanges(file, job, firstBytes) {
     const progress = $('progress');
     const name = `${file.name.replace(/\.[^.]*$/, '')}-ms.txt`;
     const options = tableOptions();
     const table = isTable(options);
-    const count = table ? 1 : Math.max(1, Math.min(pool.length, Math.floor(file.size / PIECE_LEAST)));
+    const head = table ? firstRowOf(options, firstBytes) : null;
+    const count = table && !head ? 1 : Math.max(1, Math.min(pool.length, Math.floor(file.size / PIECE_LEAST)));
+    const cut = k => Math.floor(k * file.size / count);
     const pieces = Array.from({ length: count }, () => ({ answered: 0, shown: '', shownCount: 0, done: null }));
-    let left = count;
+    // The pieces whose counts of quotes and line feeds are in, and where the next starts; the
+    // pieces whose starts are right.
+    const counted = [];
+    let stated = 1;
+    let quoted = false;
+    let lines = head?.lines;
+    let checked = 0;
+    const rangeOf = k => ({
+        file, from: cut(k), to: cut(k + 1), shownLines: SHOWN_LINES, shownReasons: SHOWN_LINES + SHOWN_REASONS, slice: SLICE,
+        options: table ? options : null,
+        table: table && count > 1 ? { rowFrom: head.length, quotes: head.quotes } : null,
+    });
     const failed = () => fileFailed(file);
     const finish = () => {
         currentJob = null;
@@ -858,16 +1037,21 @@ function answerRanges(file, job) {
         const blob = new Blob(pieces.map(piece => piece.done.blob), { type: 'text/plain' });
         const shown = firstAnswers(pieces);
         const texts = pieces.flatMap(piece => piece.done.texts).slice(0, SHOWN_LINES).map(text => firstLines(text, 1)[0] ?? '');
-        const rows = shownRows(texts, shown, pieces[0].done.spans, options.append);
+        // A table's rows shown: those of each piece whose first lines were all given line by
+        // line, and the first rows of the piece after.
+        const spans = [];
+        for (let k = 0; table && (k === 0 || pieces[k - 1].done.whole) && k < count; ++k)
+            spans.push(...pieces[k].done.spans);
+        const rows = shownRows(texts, shown, table ? spans : null, options.append);
         // The reasons by their lines in the whole file: each piece's lines follow the earlier
-        // pieces' lines.
+        // pieces' lines, and a table's pieces number their rows so already.
         let before = 0;
         const reasons = pieces.flatMap(({ done }) => {
             const lines = done.messages.map(message => {
                 const [line, reason] = messageLine(message);
                 return [line + before, reason];
             });
-            before += done.lineCount;
+            before += table ? 0 : done.lineCount;
             return lines;
         });
         batch = {
@@ -892,11 +1076,31 @@ function answerRanges(file, job) {
                 failed();
                 return;
             }
+            if (data.counted) {
+                // Each piece's start is where the quotes and line feeds before it leave it.
+                counted[k] = data.counted;
+                for (; stated < count && counted[stated - 1]; ++stated) {
+                    quoted = quoted !== counted[stated - 1].odd;
+                    lines += counted[stated - 1].lineFeeds;
+                    pool[stated].postMessage({ state: { quoted, lines } });
+                }
+                return;
+            }
             Object.assign(piece, { answered: data.answered, shown: data.shown, shownCount: data.shownCount });
             if (data.done)
                 piece.done = data;
             progress.value = pieces.reduce((total, { answered }) => total + answered, 0) / Math.max(file.size, 1);
-            if (data.done && --left === 0)
+            for (; checked < count && pieces[checked].done; ++checked) {
+                const before = pieces[checked - 1]?.done;
+                if (table && before && pieces[checked].done.start !== before.end) {
+                    const range = rangeOf(checked);
+                    range.table.checked = { at: before.end, lines: before.endLines };
+                    pieces[checked].done = null;
+                    pool[checked].postMessage(range);
+                    break;
+                }
+            }
+            if (checked === count)
                 finish();
         };
         const failedHere = () => {
@@ -905,7 +1109,7 @@ function answerRanges(file, job) {
         };
         worker.onerror = failedHere;
         worker.onmessageerror = failedHere;
-        worker.postMessage({ file, from: Math.floor(k * file.size / count), to: Math.floor((k + 1) * file.size / count), shownLines: SHOWN_LINES, shownReasons: SHOWN_LINES + SHOWN_REASONS, slice: SLICE, options: table ? options : null });
+        worker.postMessage(rangeOf(k));
     });
 }
 
