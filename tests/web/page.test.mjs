@@ -853,6 +853,9 @@ describe(`the page in ${BROWSER}`, () => {
             // number and its answers alone.
             'table-tabs.tsv': [plantedFile(size, plantsAtCuts(size, tabbed(TABLE_CUT_KINDS)), '"last"\t0\t0\t1\t"no line end"', 6,
                 tabbed(TABLE_ROWS), tabbed([TABLE_HEADER])[0]), ['--fields=2,3,4'], [['時の列', '2 列目'], ['分の列', '3 列目'], ['秒の列', '4 列目']]],
+            // A table whose header does not end in the first 64 KiB, which one Worker answers.
+            'table-long-header.csv': [plantedFile(size, [], '"last",0,0,1,"no line end"', 7, TABLE_ROWS,
+                `${TABLE_HEADER.slice(0, -1)},"${'long '.repeat(14000)}"\n`), TABLE_ARGS, byName, 1],
         };
         const expected = {};
         for (const [name, [bytes, args]] of Object.entries(files)) {
@@ -887,7 +890,7 @@ describe(`the page in ${BROWSER}`, () => {
             const saved = await saveAnswers(page, 'cuts-first-ms.txt');
             rmSync(join(DOWNLOADS, 'cuts-first-ms.txt'));
             assert.ok(saved.equals(Buffer.from(output, 'latin1')), `${cores} cores: the saved file is not the second file's answers`);
-            for (const [name, [, args, choices = []]] of Object.entries(files)) {
+            for (const [name, [, args, choices = [], most = 4]] of Object.entries(files)) {
                 const what = `${name}, ${cores} cores`;
                 const table = args.length > 0;
                 if (args.join() !== optionsSet.join()) {
@@ -916,7 +919,7 @@ describe(`the page in ${BROWSER}`, () => {
                 const pieces = Number(await page.evaluate(() => document.body.dataset.filePieces));
                 piecesSeen.push(pieces);
                 // As many pieces as processors, up to four: the file has room for five.
-                assert.equal(pieces, Math.min(cores, 4), what);
+                assert.equal(pieces, Math.min(cores, most), what);
                 const output = expected[name];
                 if (!table) {
                     const shown = await shownAnswers(page);
