@@ -1,9 +1,10 @@
 // A file answered in pieces.
 //
-// The file is cut into the blocks that one thread would read, from where standard input stands;
-// a piece holds the lines whose first byte lies in its block, and its last line runs on past the
-// block to its line end. Each piece is answered on its own thread into a slot of its own, and
-// the main thread writes the slots in the file's order through the one output buffer. One
+// The file is cut into pieces' blocks, eight to each block that one thread would read, from where
+// standard input stands; a piece holds the lines whose first byte lies in its block, and its last
+// line runs on past the block to its line end. Each piece is answered on its own thread into a
+// slot of its own, and the slots are written in the file's order through the one output buffer,
+// each by the thread that finishes the piece next in turn, with those after it that are done. One
 // thread writes its buffers, the answers and then the messages, before each read and where
 // either is too full for the next line: the pieces note where each read began and where each
 // message falls among their answers, so that the writes and the messages come in the same order
@@ -12,6 +13,7 @@
 #include "cli/file_pieces.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cstring>
@@ -24,13 +26,21 @@
 
 namespace {
 
+// The bytes of a piece's block: a part of one thread's block, so that the pieces in flight, two
+// a thread, hold little memory, and large enough that the threads rarely wait for each other.
+constexpr std::size_t PIECE_BLOCK = INPUT_BLOCK / 8;
+static_assert(INPUT_BLOCK % PIECE_BLOCK == 0);
+
 // The bytes read at a time past a piece's block, for its last line: nearly always a short one.
-// A power of two that divides INPUT_BLOCK: from the end of a block, no such read spans two of
+// A power of two that divides PIECE_BLOCK: from the end of a block, no such read spans two of
 // one thread's blocks.
 constexpr std::size_t TAIL_READ = 1 << 12;
+static_assert(PIECE_BLOCK % TAIL_READ == 0);
 
-// What a slot holds of its piece's answers before the writer must take them.
-constexpr std::size_t ANSWERS_ROOM = 1 << 19;
+// What a slot holds of its piece's answers before the writer must take them: a piece's block
+// with an answer added to each of its rows takes twice its bytes where the rows are as short as
+// typed durations.
+constexpr std::size_t ANSWERS_ROOM = 4 * PIECE_BLOCK;
 constexpr std::size_t PIECE_MESSAGES = 1 << 12;
 
 // A block read on no line yet answered: the writer writes what its buffer holds, as one thread
@@ -51,17 +61,40 @@ struct LineMessage {
 // Why a piece ended before its last line: a read failed (an errno value), or the file shrank.
 enum class ReadFault : std::uint8_t { None, Error, Shrank };
 
+// Where a table's piece's rows begin, and whether that is known to be right.
+struct RowsStart {
+    std::uint64_t at;
+    std::uint64_t lines;                    // before it
+    bool checked;
+};
+
+// A table's quotes and line feeds: whether the quotes are odd, and how many line feeds there are.
+struct ByteCounts {
+    bool quotesOdd;
+    std::uint64_t lineFeeds;
+};
+
 struct Slot {
     std::uint64_t piece;                    // the piece it holds, or waits for
+    // Where the worker of its piece waits, for its room to be taken, for the counts before its
+    // block or for where the rows before it end: each wake wakes the one thread that waits.
+    pthread_cond_t wakes;
     // What the writer may take, under the lock: the answers and messages up to these counts.
     std::size_t answersShown, messagesShown, readsShown;
     bool full;                              // the worker waits for the writer to take all
     bool done;
-    // The piece's own, at its end: its lines, whether one gave no total, why it stopped.
+    // The piece's own, at its end: its lines, whether one gave no total, why it stopped; a
+    // table's piece, where its rows began and ended.
     std::uint64_t lines;
     bool failed;
     ReadFault fault;
     int error;
+    RowsStart start;
+    std::uint64_t endAt, endLines;
+    // A table's piece's counts, under the lock: its block's own once counted, and those before
+    // its block once every piece before has counted its own.
+    bool counted;
+    ByteCounts own, before;
     // Written by the worker alone beyond the counts shown.
     std::size_t answersLength, messageCount, readCount;
     char* answers;
@@ -88,7 +121,7 @@ struct Worker {
 // What a slot holds of a table's piece: its messages' text and their marks, and with --append a
 // mark for each row.
 constexpr std::size_t MESSAGE_TEXT_ROOM = 1 << 14;
-constexpr std::size_t MARKS_ROOM = 1 << 15;
+constexpr std::size_t MARKS_ROOM = PIECE_BLOCK / 2;
 
 // The room of every slot and thread, in memory that is touched only as it is used: a file of
 // typed lines fills a slot's answers to four fifths and none of its messages.
@@ -96,21 +129,28 @@ char SlotAnswers[MOST_SLOTS][ANSWERS_ROOM];
 LineMessage SlotMessages[MOST_SLOTS][PIECE_MESSAGES];
 char SlotMessageTexts[MOST_SLOTS][MESSAGE_TEXT_ROOM];
 OutputMark SlotMarks[MOST_SLOTS][MARKS_ROOM];
-char WorkerBlocks[MOST_THREADS][INPUT_BLOCK + 1];
+char WorkerBlocks[MOST_THREADS][PIECE_BLOCK + 1];
 
 InputFile File;
 std::uint64_t PieceCount;
 std::size_t SlotCount;
 Slot Slots[MOST_SLOTS];
 pthread_mutex_t Lock = PTHREAD_MUTEX_INITIALIZER;
-pthread_cond_t WriterWakes = PTHREAD_COND_INITIALIZER, WorkersWake = PTHREAD_COND_INITIALIZER;
+pthread_cond_t AllWritten = PTHREAD_COND_INITIALIZER, SlotFree = PTHREAD_COND_INITIALIZER;
 std::uint64_t NextPiece;
 bool Stopping;
 
-// With the lock held: waits until ready() holds.
+// With the lock held: waits until ready() holds. The thread first gives up its processor a few
+// times: the waits are mostly short, shorter than a sleeping thread takes to be woken (tens of
+// microseconds on a virtual machine), which would hold up the pieces behind it.
 template <typename Ready>
 void WaitFor(pthread_cond_t& wakes, Ready ready)
 {
+    for (int i = 0; i < 50 && !ready(); ++i) {
+        pthread_mutex_unlock(&Lock);
+        sched_yield();
+        pthread_mutex_lock(&Lock);
+    }
     while (!ready())
         pthread_cond_wait(&wakes, &Lock);
 }
@@ -120,24 +160,32 @@ Slot& SlotOf(std::uint64_t piece)
     return Slots[piece % SlotCount];
 }
 
-// What the worker has written goes to the writer; with full, the worker waits until the writer
-// has taken it all and the slot is empty again.
-void Show(Slot& slot, bool full)
+// With the lock held: what the worker has written goes to the writer.
+void ShowWritten(Slot& slot)
 {
-    pthread_mutex_lock(&Lock);
     slot.answersShown = slot.answersLength;
     slot.messagesShown = slot.messageCount;
     slot.readsShown = slot.readCount;
     slot.marksShown = slot.markCount;
-    slot.full = full;
-    pthread_cond_signal(&WriterWakes);
-    if (full) {
-        WaitFor(WorkersWake, [&] { return !slot.full || Stopping; });
-        slot.answersLength = 0;
-        slot.messageCount = 0;
-        slot.readCount = 0;
-        slot.markCount = 0;
-    }
+}
+
+// With the lock held: where no other thread is writing, writes what the pieces next in turn show,
+// for as long as they show more.
+void WriteInTurn();
+
+// The slot is full: the worker waits until all of it is written, by itself where its piece is
+// next in turn, and it is empty again.
+void Show(Slot& slot)
+{
+    pthread_mutex_lock(&Lock);
+    ShowWritten(slot);
+    slot.full = true;
+    WriteInTurn();
+    WaitFor(slot.wakes, [&] { return !slot.full || Stopping; });
+    slot.answersLength = 0;
+    slot.messageCount = 0;
+    slot.readCount = 0;
+    slot.markCount = 0;
     pthread_mutex_unlock(&Lock);
 }
 
@@ -152,7 +200,7 @@ void NoteRead(Slot& slot, std::uint64_t block)
 void Answer(Slot& slot, const LineFields& line)
 {
     if (slot.answersLength + LINE_ANSWER_ROOM + LINE_END_LENGTH > ANSWERS_ROOM || slot.messageCount == PIECE_MESSAGES)
-        Show(slot, true);
+        Show(slot);
     char* out = slot.answers + slot.answersLength;
     auto [kind, length] = AnswerLine(line, out);
     std::memcpy(out + length, LINE_END, LINE_END_LENGTH);
@@ -197,8 +245,8 @@ std::uint64_t BlockAt(std::uint64_t offset)
 // it finds a file that shrank, and the piece ends after its last line read whole.
 ReadFault AnswerPiece(Worker& worker, Slot& slot, std::uint64_t piece, int& error)
 {
-    std::uint64_t from = File.offset + piece * INPUT_BLOCK;
-    std::uint64_t to = std::min(from + INPUT_BLOCK, File.size);
+    std::uint64_t from = File.offset + piece * PIECE_BLOCK;
+    std::uint64_t to = std::min(from + PIECE_BLOCK, File.size);
     std::uint64_t readFrom = piece == 0 ? from : from - 1;
     auto wanted = static_cast<std::size_t>(to - readFrom);
     if (piece == 0)
@@ -217,7 +265,7 @@ ReadFault AnswerPiece(Worker& worker, Slot& slot, std::uint64_t piece, int& erro
             return static_cast<std::size_t>(got) < wanted ? ReadFault::Shrank : ReadFault::None;
         ++begin;
     }
-    Give(worker, slot, begin, end, piece);
+    Give(worker, slot, begin, end, BlockAt(from));
     if (static_cast<std::size_t>(got) < wanted)
         return ReadFault::Shrank;
     if (end != begin && end[-1] == '\n')
@@ -253,49 +301,36 @@ ReadFault AnswerPiece(Worker& worker, Slot& slot, std::uint64_t piece, int& erro
 // first row that begins in its block, which it finds by the quotes before it: a line end is a
 // row's end where the quotes from the second row to it are even. A quote that begins no field
 // (5" screen) is kept as a byte and breaks that count, so each piece's start is checked against
-// where the rows of the piece before really ended, and a piece that began elsewhere is answered
-// again from there before anything of it is written.
+// where the rows of the piece before really ended before anything of it is written: by the
+// writer, which knows it, once the piece is done, so that no thread waits for the piece before;
+// and a piece that began elsewhere is answered again from there. A piece whose room fills
+// before its end waits for the piece before to be written, and answers again itself.
 const BatchAnswers* Table;
 std::uint64_t TableFrom;                    // where its second row begins
-std::uint64_t FirstPiece;                   // the block that TableFrom is in
-// The pieces count their quotes and line feeds in turn: whether those before the next piece's
-// block are odd, and how many line feeds are.
+std::uint64_t FirstPiece;                   // the piece that TableFrom is in
+// The pieces count their quotes and line feeds, each its own block's: the first piece whose
+// counts before it are not yet known, and the counts before it.
 std::uint64_t CountedPiece;
-bool QuotesOdd;
-std::uint64_t LineFeedsBefore;
-// The pieces end in turn: where the last to end ends, and the lines before it.
+ByteCounts CountsBefore;
+// The pieces written: where the rows of the last one written end, and the lines before it.
 std::uint64_t EndedPiece;
 std::uint64_t EndAt;
 std::uint64_t EndLines;
-pthread_cond_t CountsWake = PTHREAD_COND_INITIALIZER, EndsWake = PTHREAD_COND_INITIALIZER;
+
+struct Writing;
+void WriteRoom(Writing& writing, const Slot& slot);
 
 struct TableWorker {
     char* block;
     char tail[TAIL_READ];
     BatchAnswers answers;
     AnswerRoom room;
+    Writing* writes = nullptr;              // the writer's own, which writes what it shows
 };
 
-// Where a piece's rows begin, and whether that is known to be right.
-struct RowsStart {
-    std::uint64_t at;
-    std::uint64_t lines;                    // before it
-    bool checked;
-};
-
-// What the room holds goes to the writer, as Show does.
-void ShowRoom(TableWorker& worker, Slot& slot, bool full)
-{
-    slot.answersLength = worker.room.outputLength;
-    slot.messageCount = worker.room.messagesLength;
-    slot.markCount = worker.room.markCount;
-    if (!full)
-        return;
-    Show(slot, true);
-    worker.room.outputLength = 0;
-    worker.room.messagesLength = 0;
-    worker.room.markCount = 0;
-}
+// What the room holds goes to the writer, as Show does, once the piece's start is known right:
+// false, with nothing shown, where it was wrong.
+bool ShowRoom(TableWorker& worker, Slot& slot, RowsStart& start, std::uint64_t piece, bool full);
 
 void Reset(TableWorker& worker, Slot& slot)
 {
@@ -305,21 +340,25 @@ void Reset(TableWorker& worker, Slot& slot)
     worker.room.markCount = 0;
 }
 
-void NoteTableRead(TableWorker& worker, Slot& slot, std::uint64_t block)
+// False where the room had to be shown and the piece's start was wrong.
+bool NoteTableRead(TableWorker& worker, Slot& slot, RowsStart& start, std::uint64_t piece, std::uint64_t block)
 {
-    if (slot.readCount == std::size(slot.reads) && slot.reads[slot.readCount - 1].at != worker.room.outputLength)
-        ShowRoom(worker, slot, true);
+    if (slot.readCount == std::size(slot.reads) && slot.reads[slot.readCount - 1].at != worker.room.outputLength &&
+        !ShowRoom(worker, slot, start, piece, true))
+        return false;
     slot.answersLength = worker.room.outputLength;
     NoteRead(slot, block);
+    return true;
 }
 
-// Waits for the piece before to end: true where it ends at start; else start is set there.
+// Waits for the piece before to be written: true where its rows end at start; else start is
+// set there.
 bool Check(RowsStart& start, std::uint64_t piece)
 {
     if (start.checked)
         return true;
     pthread_mutex_lock(&Lock);
-    WaitFor(EndsWake, [&] { return EndedPiece == piece || Stopping; });
+    WaitFor(SlotOf(piece).wakes, [&] { return EndedPiece == piece || Stopping; });
     // Once the writer has stopped, what the piece does is not written.
     bool right = Stopping || (EndAt == start.at && EndLines == start.lines);
     if (!Stopping)
@@ -328,89 +367,100 @@ bool Check(RowsStart& start, std::uint64_t piece)
     return right;
 }
 
-void End(std::uint64_t piece, std::uint64_t at, std::uint64_t lines)
+bool ShowRoom(TableWorker& worker, Slot& slot, RowsStart& start, std::uint64_t piece, bool full)
 {
-    pthread_mutex_lock(&Lock);
-    EndedPiece = piece + 1;
-    EndAt = at;
-    EndLines = lines;
-    pthread_cond_broadcast(&EndsWake);
-    pthread_mutex_unlock(&Lock);
+    slot.answersLength = worker.room.outputLength;
+    slot.messageCount = worker.room.messagesLength;
+    slot.markCount = worker.room.markCount;
+    if (!full)
+        return true;
+    if (!Check(start, piece))
+        return false;
+    if (worker.writes) {
+        WriteRoom(*worker.writes, slot);
+        slot.answersLength = slot.messageCount = slot.readCount = slot.markCount = 0;
+    } else {
+        Show(slot);
+    }
+    worker.room.outputLength = 0;
+    worker.room.messagesLength = 0;
+    worker.room.markCount = 0;
+    return true;
 }
 
-// Answers what has been given; false where the piece's start turned out wrong before the room
-// had to be shown.
+// Answers what has been given; false where the room had to be shown and the piece's start was
+// wrong.
 bool AnswerGiven(TableWorker& worker, Slot& slot, RowsStart& start, std::uint64_t piece)
 {
     // The first row was the table's header: no other can lack a name.
     while (AnswerLines(worker.answers, worker.room) != BatchStep::NeedInput) {
-        if (!Check(start, piece))
+        if (!ShowRoom(worker, slot, start, piece, true))
             return false;
-        ShowRoom(worker, slot, true);
     }
     return true;
 }
 
 // The rows from start.at on, given bytes the block's, from its start's byte to end. None with
-// the piece answered and its end published; Error or Shrank with what it could answer; or,
-// with again, nothing, where the start was wrong and start is now the right one.
+// the piece answered and its end in the slot; Error or Shrank with what it could answer; or,
+// with again, nothing, where the room had to be shown and the start was wrong: start is now the
+// right one.
 ReadFault AnswerRows(TableWorker& worker, Slot& slot, std::uint64_t piece, RowsStart& start, const char* bytes,
                      std::uint64_t bytesAt, std::uint64_t end, bool shrank, int& error, bool& again)
 {
     again = false;
-    if (start.at >= end && !Check(start, piece)) {
-        again = true;
+    auto ended = [&](std::uint64_t at, std::uint64_t lines) {
+        slot.endAt = at;
+        slot.endLines = lines;
         return ReadFault::None;
-    }
+    };
     if (start.at >= end) {
         // No row begins in the block: the last row of the piece before runs on past it.
-        if (shrank)
-            return ReadFault::Shrank;
-        End(piece, start.at, start.lines);
-        return ReadFault::None;
+        return shrank ? ReadFault::Shrank : ended(start.at, start.lines);
     }
     BatchAnswers& answers = worker.answers;
     StartAnswersAfterRow(answers, *Table, start.lines);
-    NoteTableRead(worker, slot, piece);
+    NoteTableRead(worker, slot, start, piece, BlockAt(start.at));   // the room's first read: it shows nothing
     GiveAnswers(answers, bytes + (start.at - bytesAt), static_cast<std::size_t>(end - start.at));
-    if (!AnswerGiven(worker, slot, start, piece) || !Check(start, piece)) {
+    if (!AnswerGiven(worker, slot, start, piece)) {
         again = true;
         return ReadFault::None;
     }
     if (shrank)
         return ReadFault::Shrank;
-    std::uint64_t to = std::min(File.offset + (piece + 1) * INPUT_BLOCK, File.size);
-    if (!InLine(answers.splitter) && to != File.size) {
-        End(piece, to, answers.splitter.lineNumber);
-        return ReadFault::None;
-    }
+    std::uint64_t to = std::min(File.offset + (piece + 1) * PIECE_BLOCK, File.size);
+    if (!InLine(answers.splitter) && to != File.size)
+        return ended(to, answers.splitter.lineNumber);
     // The last row runs on past the block: its bytes are given line by line until a line end
     // ends it, and no more.
     for (std::uint64_t at = to;;) {
         auto want = static_cast<std::size_t>(std::min<std::uint64_t>(TAIL_READ, File.size - at));
         if (want == 0) {
-            NoteTableRead(worker, slot, FILE_END);
-            EndAnswers(answers);
-            AnswerGiven(worker, slot, start, piece);
-            End(piece, at, answers.splitter.lineNumber);
-            return ReadFault::None;
+            again = !NoteTableRead(worker, slot, start, piece, FILE_END);
+            if (!again) {
+                EndAnswers(answers);
+                again = !AnswerGiven(worker, slot, start, piece);
+            }
+            return ended(at, answers.splitter.lineNumber);
         }
         long got = ReadFully(worker.tail, want, at, error);
         if (got < 0)
             return ReadFault::Error;
-        if ((at - File.offset) % INPUT_BLOCK == 0)
-            NoteTableRead(worker, slot, BlockAt(at));
+        if ((at - File.offset) % INPUT_BLOCK == 0 && !NoteTableRead(worker, slot, start, piece, BlockAt(at))) {
+            again = true;
+            return ReadFault::None;
+        }
         const char* tailEnd = worker.tail + got;
         for (const char* next = worker.tail; next != tailEnd;) {
             const char* lineFeed = static_cast<const char*>(std::memchr(next, '\n', static_cast<std::size_t>(tailEnd - next)));
             const char* lineEnd = lineFeed ? lineFeed + 1 : tailEnd;
             GiveAnswers(answers, next, static_cast<std::size_t>(lineEnd - next));
-            AnswerGiven(worker, slot, start, piece);
-            next = lineEnd;
-            if (lineFeed && !InLine(answers.splitter)) {
-                End(piece, at + static_cast<std::uint64_t>(next - worker.tail), answers.splitter.lineNumber);
+            if (!AnswerGiven(worker, slot, start, piece)) {
+                again = true;
                 return ReadFault::None;
             }
+            next = lineEnd;
+            if (lineFeed && !InLine(answers.splitter))
+                return ended(at + static_cast<std::uint64_t>(next - worker.tail), answers.splitter.lineNumber);
         }
         if (static_cast<std::size_t>(got) < want)
             return ReadFault::Shrank;
@@ -436,32 +486,70 @@ void CountBytes(const char* from, const char* to, bool& odd, std::uint64_t& line
     }
 }
 
+// A table's piece read: its block, from the byte before it, which tells whether a row begins at
+// its first byte (from its second row in the table's first piece). The bytes read, -1 where the
+// read failed.
+long ReadTableBlock(TableWorker& worker, std::uint64_t piece, std::uint64_t& readFrom, std::size_t& wanted, int& error)
+{
+    std::uint64_t from = File.offset + piece * PIECE_BLOCK;
+    std::uint64_t to = std::min(from + PIECE_BLOCK, File.size);
+    readFrom = piece == FirstPiece ? TableFrom : from - 1;
+    wanted = static_cast<std::size_t>(to - readFrom);
+    return ReadFully(worker.block, wanted, readFrom, error);
+}
+
+// A table's piece's rows from start on, its block read, answered again from the right start
+// where the room had to be shown and start was wrong.
+ReadFault AnswerTableRows(TableWorker& worker, Slot& slot, std::uint64_t piece, RowsStart start,
+                          std::uint64_t readFrom, long got, std::size_t wanted, int& error)
+{
+    worker.room = {slot.answers, 0, ANSWERS_ROOM, slot.messageTexts, 0, MESSAGE_TEXT_ROOM, slot.marks, 0, MARKS_ROOM};
+    for (;;) {
+        bool again;
+        ReadFault fault = AnswerRows(worker, slot, piece, start, worker.block, readFrom,
+                                     readFrom + static_cast<std::uint64_t>(got), static_cast<std::size_t>(got) < wanted,
+                                     error, again);
+        if (!again) {
+            ShowRoom(worker, slot, start, piece, false);
+            slot.failed = start.at < readFrom + static_cast<std::uint64_t>(got) && AnyFailed(worker.answers);
+            slot.start = start;
+            return fault;
+        }
+        Reset(worker, slot);
+    }
+}
+
 // A table's piece: its block read and counted, its start found, and its rows answered.
 ReadFault AnswerPiece(TableWorker& worker, Slot& slot, std::uint64_t piece, int& error)
 {
-    worker.room = {slot.answers, 0, ANSWERS_ROOM, slot.messageTexts, 0, MESSAGE_TEXT_ROOM, slot.marks, 0, MARKS_ROOM};
-    std::uint64_t from = File.offset + piece * INPUT_BLOCK;
-    std::uint64_t to = std::min(from + INPUT_BLOCK, File.size);
-    // The byte before the block tells whether a row begins at its first byte.
-    std::uint64_t readFrom = piece == FirstPiece ? TableFrom : from - 1;
-    auto wanted = static_cast<std::size_t>(to - readFrom);
-    long got = ReadFully(worker.block, wanted, readFrom, error);
+    std::uint64_t readFrom;
+    std::size_t wanted;
+    long got = ReadTableBlock(worker, piece, readFrom, wanted, error);
     if (got < 0)
         return ReadFault::Error;
     const char* bytes = worker.block;
     const char* end = bytes + got;
     const char* counted = piece == FirstPiece ? bytes : bytes + std::min<long>(got, 1);
-    bool odd = false;
-    std::uint64_t lineFeeds = 0;
-    CountBytes(counted, end, odd, lineFeeds);
+    ByteCounts own = {false, 0};
+    CountBytes(counted, end, own.quotesOdd, own.lineFeeds);
     pthread_mutex_lock(&Lock);
-    WaitFor(CountsWake, [&] { return CountedPiece == piece || Stopping; });
-    bool quoted = QuotesOdd;
-    std::uint64_t lines = LineFeedsBefore;
-    QuotesOdd ^= odd;
-    LineFeedsBefore += lineFeeds;
-    ++CountedPiece;
-    pthread_cond_broadcast(&CountsWake);
+    slot.own = own;
+    slot.counted = true;
+    // The counts are added up in order by whichever piece gives the one that was missing, so
+    // that no piece waits for another to be woken.
+    for (; CountedPiece != PieceCount; ++CountedPiece) {
+        Slot& next = SlotOf(CountedPiece);
+        if (next.piece != CountedPiece || !next.counted)
+            break;
+        next.before = CountsBefore;
+        CountsBefore.quotesOdd ^= next.own.quotesOdd;
+        CountsBefore.lineFeeds += next.own.lineFeeds;
+        if (&next != &slot)
+            pthread_cond_broadcast(&next.wakes);
+    }
+    WaitFor(slot.wakes, [&] { return CountedPiece > piece || Stopping; });
+    bool quoted = slot.before.quotesOdd;
+    std::uint64_t lines = slot.before.lineFeeds;
     pthread_mutex_unlock(&Lock);
     RowsStart start = {TableFrom, lines, true};
     if (piece != FirstPiece) {
@@ -477,19 +565,9 @@ ReadFault AnswerPiece(TableWorker& worker, Slot& slot, std::uint64_t piece, int&
         start = {readFrom + static_cast<std::uint64_t>(at - bytes),
                  lines + static_cast<std::uint64_t>(std::count(counted, std::max(at, counted), '\n')), false};
         if (at == end)
-            start.at = std::max<std::uint64_t>(to, start.at);
+            start.at = std::max<std::uint64_t>(readFrom + wanted, start.at);
     }
-    for (;;) {
-        bool again;
-        ReadFault fault = AnswerRows(worker, slot, piece, start, bytes, readFrom, readFrom + static_cast<std::uint64_t>(got),
-                                     static_cast<std::size_t>(got) < wanted, error, again);
-        if (!again) {
-            ShowRoom(worker, slot, false);
-            slot.failed = start.at < readFrom + static_cast<std::uint64_t>(got) && AnyFailed(worker.answers);
-            return fault;
-        }
-        Reset(worker, slot);
-    }
+    return AnswerTableRows(worker, slot, piece, start, readFrom, got, wanted, error);
 }
 
 // The lines a piece of lines holds; a table's pieces number their rows from the lines before them.
@@ -509,35 +587,29 @@ void* Work(void* block)
     PieceWorker worker;
     worker.block = static_cast<char*>(block);
     for (;;) {
+        // A piece is taken once its slot is free, so that the pieces are begun in order.
         pthread_mutex_lock(&Lock);
+        WaitFor(SlotFree, [] { return Stopping || NextPiece == PieceCount || SlotOf(NextPiece).piece == NextPiece; });
         std::uint64_t piece = NextPiece;
-        if (!Stopping && piece != PieceCount) {
-            ++NextPiece;
-            WaitFor(WorkersWake, [&] { return SlotOf(piece).piece == piece || Stopping; });
-        }
         bool stop = Stopping || piece == PieceCount;
+        if (!stop && ++NextPiece == PieceCount)
+            pthread_cond_broadcast(&SlotFree);
         pthread_mutex_unlock(&Lock);
         if (stop)
             return nullptr;
         Slot& slot = SlotOf(piece);
         int error = 0;
         ReadFault fault = AnswerPiece(worker, slot, piece, error);
-        Show(slot, false);
         pthread_mutex_lock(&Lock);
         slot.lines = PieceLines(worker);
         slot.fault = fault;
         slot.error = error;
         slot.done = true;
-        pthread_cond_signal(&WriterWakes);
+        ShowWritten(slot);
+        WriteInTurn();
         pthread_mutex_unlock(&Lock);
     }
 }
-
-// The writer's place in the output, carried from piece to piece.
-struct Writing {
-    std::uint64_t linesBefore;              // of the pieces written
-    std::uint64_t lastBlock;                // the last block whose read has been written for
-};
 
 // One thread answers a line where its output buffer holds up to this many bytes, and its
 // messages up to the other count; else it first writes both.
@@ -549,6 +621,19 @@ constexpr std::size_t LAST_MESSAGE_START = MESSAGES_ROOM - (LINE_MESSAGE_ROOM + 
 struct SlotPlace {
     std::size_t answers, reads, messages, marks;
 };
+
+// The writer's place in the output, carried from piece to piece. The thread that shows what the
+// next piece to write holds writes it, and the pieces after it that are ready, while no other is
+// writing: no thread waits for a writer to be woken.
+struct Writing {
+    bool busy;                              // a thread is writing, under the lock
+    std::uint64_t piece;                    // the next to write
+    SlotPlace taken;                        // of its slot
+    std::uint64_t linesBefore;              // of the pieces written
+    std::uint64_t lastBlock;                // the last block whose read has been written for
+    int status;
+};
+Writing Written;
 
 // One thread writes what it holds before each block it reads.
 void TakeReads(Writing& writing, const Slot& slot, SlotPlace& taken, const SlotPlace& shown)
@@ -676,59 +761,105 @@ void WriteAppendedShown(Writing& writing, const Slot& slot, SlotPlace& taken, co
     }
 }
 
-// Writes the pieces in order; the status of one thread.
-int WritePieces(std::uint64_t first)
+// The slot's answers from where they are taken to where they are shown, as one thread writes them.
+void WriteTaken(Writing& writing, const Slot& slot, SlotPlace& taken, const SlotPlace& shown)
 {
-    Writing writing = {0, 0};
-    int status = 0;
-    for (std::uint64_t piece = first; piece < PieceCount; ++piece) {
+    if (Table && Table->options.append)
+        WriteAppendedShown(writing, slot, taken, shown);
+    else
+        WriteShown(writing, slot, taken, shown);
+}
+
+void WriteRoom(Writing& writing, const Slot& slot)
+{
+    SlotPlace taken = {0, 0, 0, 0};
+    WriteTaken(writing, slot, taken, {slot.answersLength, slot.readCount, slot.messageCount, slot.markCount});
+}
+
+// A table's piece whose rows were answered from a start that the piece before proved wrong, none
+// of it written: answered again by the writer from where the rows before end, and written.
+void AnswerAgain(Writing& writing, Slot& slot, std::uint64_t piece)
+{
+    TableWorker again;
+    again.block = Input;
+    again.writes = &writing;
+    slot.answersLength = slot.messageCount = slot.readCount = slot.markCount = 0;
+    slot.failed = false;
+    int error = 0;
+    std::uint64_t readFrom;
+    std::size_t wanted;
+    long got = ReadTableBlock(again, piece, readFrom, wanted, error);
+    slot.fault = got < 0 ? ReadFault::Error
+                         : AnswerTableRows(again, slot, piece, {EndAt, EndLines, true}, readFrom, got, wanted, error);
+    slot.error = error;
+    WriteRoom(writing, slot);
+}
+
+void WriteInTurn()
+{
+    if (Written.busy)
+        return;
+    Written.busy = true;
+    while (Written.piece != PieceCount && !Stopping) {
+        std::uint64_t piece = Written.piece;
         Slot& slot = SlotOf(piece);
-        SlotPlace taken = {0, 0, 0, 0};
-        for (;;) {
-            SlotPlace shown;
-            pthread_mutex_lock(&Lock);
-            WaitFor(WriterWakes, [&] {
-                return slot.piece == piece && (slot.answersShown > taken.answers || slot.readsShown > taken.reads ||
-                                               slot.messagesShown > taken.messages || slot.marksShown > taken.marks ||
-                                               slot.full || slot.done);
-            });
-            shown = {slot.answersShown, slot.readsShown, slot.messagesShown, slot.marksShown};
-            bool full = slot.full, done = slot.done;
-            pthread_mutex_unlock(&Lock);
-            if (Table && Table->options.append)
-                WriteAppendedShown(writing, slot, taken, shown);
-            else
-                WriteShown(writing, slot, taken, shown);
-            if (done)
-                break;
-            if (full) {
-                pthread_mutex_lock(&Lock);
-                slot.answersShown = slot.messagesShown = slot.readsShown = slot.marksShown = 0;
-                slot.full = false;
-                pthread_cond_broadcast(&WorkersWake);
-                pthread_mutex_unlock(&Lock);
-                taken = {0, 0, 0, 0};
+        SlotPlace& taken = Written.taken;
+        if (slot.piece != piece || !(slot.answersShown > taken.answers || slot.readsShown > taken.reads ||
+                                     slot.messagesShown > taken.messages || slot.marksShown > taken.marks ||
+                                     slot.full || slot.done))
+            break;
+        SlotPlace shown = {slot.answersShown, slot.readsShown, slot.messagesShown, slot.marksShown};
+        bool full = slot.full, done = slot.done, fault = false;
+        pthread_mutex_unlock(&Lock);
+        // A piece's start that no full room made it check is the writer's to check.
+        if (Table && done && !slot.start.checked && (slot.start.at != EndAt || slot.start.lines != EndLines))
+            AnswerAgain(Written, slot, piece);
+        else
+            WriteTaken(Written, slot, taken, shown);
+        if (done) {
+            Written.status |= slot.failed;
+            Written.linesBefore += slot.lines;
+            if (slot.fault != ReadFault::None) {
+                // One thread writes what it has answered before the read that fails.
+                Drain();
+                Say({"read error: ", slot.fault == ReadFault::Shrank ? INPUT_SHRANK : std::strerror(slot.error)});
+                Written.status = 3;
+                fault = true;
             }
         }
-        status |= slot.failed;
-        writing.linesBefore += slot.lines;
-        if (slot.fault != ReadFault::None) {
-            // One thread writes what it has answered before the read that fails.
-            Drain();
-            Say({"read error: ", slot.fault == ReadFault::Shrank ? INPUT_SHRANK : std::strerror(slot.error)});
-            return 3;
-        }
         pthread_mutex_lock(&Lock);
-        slot.piece = piece + SlotCount;
-        slot.answersShown = slot.messagesShown = slot.readsShown = slot.marksShown = 0;
-        slot.answersLength = slot.messageCount = slot.readCount = slot.markCount = 0;
-        slot.done = false;
-        slot.failed = false;
-        pthread_cond_broadcast(&WorkersWake);
-        pthread_mutex_unlock(&Lock);
+        if (fault) {
+            Stopping = true;
+            pthread_cond_broadcast(&SlotFree);
+            for (std::size_t i = 0; i < SlotCount; ++i)
+                pthread_cond_broadcast(&Slots[i].wakes);
+        } else if (done) {
+            if (Table && piece + 1 != PieceCount) {
+                // The piece after may wait for where this one's rows end.
+                EndedPiece = piece + 1;
+                EndAt = slot.endAt;
+                EndLines = slot.endLines;
+                pthread_cond_broadcast(&SlotOf(piece + 1).wakes);
+            }
+            slot.piece = piece + SlotCount;
+            slot.answersShown = slot.messagesShown = slot.readsShown = slot.marksShown = 0;
+            slot.answersLength = slot.messageCount = slot.readCount = slot.markCount = 0;
+            slot.done = false;
+            slot.failed = false;
+            slot.counted = false;
+            pthread_cond_signal(&SlotFree);
+            taken = {0, 0, 0, 0};
+            ++Written.piece;
+        } else if (full) {
+            slot.answersShown = slot.messagesShown = slot.readsShown = slot.marksShown = 0;
+            slot.full = false;
+            pthread_cond_broadcast(&slot.wakes);
+            taken = {0, 0, 0, 0};
+        }
     }
-    Drain();
-    return status;
+    Written.busy = false;
+    if (Written.piece == PieceCount || Stopping)
+        pthread_cond_signal(&AllWritten);
 }
 
 // Answers the file from the first piece on threads threads; -1 where none could be started.
@@ -744,29 +875,37 @@ int AnswerPieces(std::uint64_t first, unsigned threads)
         slot.messages = SlotMessages[i];
         slot.messageTexts = SlotMessageTexts[i];
         slot.marks = SlotMarks[i];
+        pthread_cond_init(&slot.wakes, nullptr);
     }
-    // A thread that cannot be started leaves its share to the others.
+    Written = {false, first, {0, 0, 0, 0}, 0, 0, 0};
+    // A thread that cannot be started leaves its share to the others. None begins before the
+    // main thread has written what one thread would have.
+    pthread_mutex_lock(&Lock);
     pthread_t workers[MOST_THREADS];
     unsigned started = 0;
     for (unsigned i = 0; i < threads; ++i)
         started += pthread_create(&workers[started], nullptr, Table ? Work<TableWorker> : Work<Worker>,
                                   WorkerBlocks[started]) == 0;
-    if (started == 0)
+    if (started == 0) {
+        pthread_mutex_unlock(&Lock);
         return -1;
+    }
     // One thread looks at its room after a table's first row, answered by the main thread.
     if (Table && (OutputLength > LAST_ANSWER_START || MessagesLength > LAST_MESSAGE_START))
         Drain();
-    int status = WritePieces(first);
-    pthread_mutex_lock(&Lock);
+    WaitFor(AllWritten, [] { return !Written.busy && (Written.piece == PieceCount || Stopping); });
+    bool faulted = Stopping;
     Stopping = true;
-    pthread_cond_broadcast(&WorkersWake);
-    pthread_cond_broadcast(&CountsWake);
-    pthread_cond_broadcast(&EndsWake);
+    pthread_cond_broadcast(&SlotFree);
+    for (std::size_t i = 0; i < SlotCount; ++i)
+        pthread_cond_broadcast(&Slots[i].wakes);
     pthread_mutex_unlock(&Lock);
     for (unsigned i = 0; i < started; ++i)
         pthread_join(workers[i], nullptr);
     SetInputOffset(File.size);
-    return status;
+    if (!faulted)
+        Drain();
+    return Written.status;
 }
 
 }   // namespace
@@ -774,43 +913,61 @@ int AnswerPieces(std::uint64_t first, unsigned threads)
 int AnswerFileInPieces(const InputFile& file, unsigned threads)
 {
     File = file;
-    PieceCount = (file.size - file.offset + INPUT_BLOCK - 1) / INPUT_BLOCK;
+    PieceCount = (file.size - file.offset + PIECE_BLOCK - 1) / PIECE_BLOCK;
     return AnswerPieces(0, threads);
 }
 
 int AnswerTableInPieces(const InputFile& file, unsigned threads, BatchAnswers& answers)
 {
     // The first row as one thread answers it, from the first block, given up to each line end in
-    // turn until one ends the row. A first row longer than the block, or that the room cannot
-    // take, or a header that lacks a name, is left to one thread, with nothing written.
-    // A read at an offset moves where standard input stands on Windows: put back for one thread.
+    // turn until one ends the row: looked for in the first piece's block, which a thread reads
+    // again, and where it runs on, in the whole block. A first row longer than the block, or that
+    // the room cannot take, or a header that lacks a name, is left to one thread, with nothing
+    // written. A read at an offset moves where standard input stands on Windows: put back for one
+    // thread.
     auto leave = [&] {
         SetInputOffset(file.offset);
         return -1;
     };
-    char* block = WorkerBlocks[0];
-    auto length = static_cast<std::size_t>(std::min<std::uint64_t>(INPUT_BLOCK, file.size - file.offset));
-    int error = 0;
-    if (ReadFully(block, length, file.offset, error) != static_cast<long>(length))
-        return leave();
+    const BatchOptions options = answers.options;
     AnswerRoom room = {Output, 0, OUTPUT_ROOM, Messages, 0, MESSAGES_ROOM};
-    const char* next = block;
-    while (answers.lines == 0) {
-        const char* lineFeed = static_cast<const char*>(std::memchr(next, '\n', static_cast<std::size_t>(block + length - next)));
-        if (!lineFeed)
-            return leave();
-        GiveAnswers(answers, next, static_cast<std::size_t>(lineFeed + 1 - next));
-        if (AnswerLines(answers, room) != BatchStep::NeedInput)
-            return leave();
-        next = lineFeed + 1;
+    // The bytes after the first row, where it ends in the first length bytes read into block.
+    auto firstRow = [&](char* block, std::size_t length) -> const char* {
+        int error = 0;
+        if (ReadFully(block, length, file.offset, error) != static_cast<long>(length))
+            return nullptr;
+        StartAnswers(answers, options, answers.lineEnd, false);
+        room.outputLength = room.messagesLength = 0;
+        const char* next = block;
+        while (answers.lines == 0) {
+            const char* lineFeed = static_cast<const char*>(std::memchr(next, '\n', static_cast<std::size_t>(block + length - next)));
+            if (!lineFeed)
+                return nullptr;
+            GiveAnswers(answers, next, static_cast<std::size_t>(lineFeed + 1 - next));
+            if (AnswerLines(answers, room) != BatchStep::NeedInput)
+                return nullptr;
+            next = lineFeed + 1;
+        }
+        return next;
+    };
+    auto firstBytes = [&](std::size_t room) { return static_cast<std::size_t>(std::min<std::uint64_t>(room, file.size - file.offset)); };
+    char* block = WorkerBlocks[0];
+    const char* next = firstRow(block, firstBytes(PIECE_BLOCK));
+    if (!next && firstBytes(INPUT_BLOCK) > firstBytes(PIECE_BLOCK)) {
+        block = Input;
+        next = firstRow(block, firstBytes(INPUT_BLOCK));
     }
+    if (!next)
+        return leave();
     File = file;
-    PieceCount = (file.size - file.offset + INPUT_BLOCK - 1) / INPUT_BLOCK;
+    PieceCount = (file.size - file.offset + PIECE_BLOCK - 1) / PIECE_BLOCK;
     Table = &answers;
     TableFrom = file.offset + static_cast<std::uint64_t>(next - block);
-    FirstPiece = (TableFrom - file.offset) / INPUT_BLOCK;
+    FirstPiece = (TableFrom - file.offset) / PIECE_BLOCK;
     CountedPiece = EndedPiece = FirstPiece;
-    LineFeedsBefore = answers.splitter.lineNumber;
+    CountsBefore = {false, answers.splitter.lineNumber};
+    EndLines = answers.splitter.lineNumber;
+    EndAt = TableFrom;
     OutputLength = room.outputLength;
     MessagesLength = room.messagesLength;
     int status = AnswerPieces(FirstPiece, threads);

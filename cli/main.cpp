@@ -26,7 +26,6 @@
 
 using zembrik::TEXT_BUFFER_SIZE;
 
-static char Input[INPUT_BLOCK];
 static BatchAnswers Answers;
 
 static void EmitLine(const char* text, std::size_t length)

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+char Input[INPUT_BLOCK];
 char Output[OUTPUT_ROOM];
 std::size_t OutputLength;
 char Messages[MESSAGES_ROOM];

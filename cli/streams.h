@@ -17,8 +17,9 @@ inline constexpr char LINE_END[] = "\n";
 #endif
 constexpr std::size_t LINE_END_LENGTH = sizeof LINE_END - 1;
 
-// The bytes that one read of standard input asks for.
+// The bytes that one read of standard input asks for, and where they are read.
 constexpr std::size_t INPUT_BLOCK = 1 << 18;
+extern char Input[INPUT_BLOCK];
 
 // Answers are gathered here and written in blocks.
 constexpr std::size_t OUTPUT_ROOM = 1 << 18;

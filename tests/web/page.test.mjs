@@ -831,7 +831,10 @@ describe(`the page in ${BROWSER}`, () => {
     test('a file answered by pools of 1, 3 and 8 Workers, its cuts on hard lines and rows: the saved file and the counts are zembrik-cli\'s, the rows and reasons one Worker\'s', async () => {
         const size = 5.5 * 2 ** 20 + 321;
         const quarter = Math.floor(size / 4);
-        // Each file with zembrik-cli's options, which the page is given by its labels.
+        const tabbed = texts => texts.map(text => typeof text === 'string' ? text.replaceAll(',', '\t') : { ...text, text: text.text.replaceAll(',', '\t') });
+        const byName = [['時の列', 'hours（2 列目）'], ['分の列', 'minutes（3 列目）'], ['秒の列', 'seconds（4 列目）']];
+        // Each file with zembrik-cli's options, which the page is given by its labels, and the
+        // choices of its fields among the first row's.
         const files = {
             'cuts-first.txt': [plantedFile(size, plantsAtCuts(size, CUT_KINDS.slice(0, 5)), '0 0 0.7', 1), []],
             'cuts-second.txt': [plantedFile(size, plantsAtCuts(size, CUT_KINDS.slice(5)), '1:00:00.7\r', 2), []],
@@ -844,8 +847,15 @@ describe(`the page in ${BROWSER}`, () => {
             ], '\xEF\xBB\xBF', 3), []],
             // Tables, a header and its fields by name, a column added.
             'table-cuts.csv': [plantedFile(size, plantsAtCuts(size, TABLE_CUT_KINDS), '"last",0,0,1,"no line end"', 5, TABLE_ROWS, TABLE_HEADER),
-                TABLE_ARGS],
-            'table-unclosed.csv': [unclosedTable(size), TABLE_ARGS],
+                TABLE_ARGS, byName],
+            'table-unclosed.csv': [unclosedTable(size), TABLE_ARGS, byName],
+            // A table of tabs without a header, its first row answered as a row, its fields by
+            // number and its answers alone.
+            'table-tabs.tsv': [plantedFile(size, plantsAtCuts(size, tabbed(TABLE_CUT_KINDS)), '"last"\t0\t0\t1\t"no line end"', 6,
+                tabbed(TABLE_ROWS), tabbed([TABLE_HEADER])[0]), ['--fields=2,3,4'], [['時の列', '2 列目'], ['分の列', '3 列目'], ['秒の列', '4 列目']]],
+            // A table whose header does not end in the first 64 KiB, which one Worker answers.
+            'table-long-header.csv': [plantedFile(size, [], '"last",0,0,1,"no line end"', 7, TABLE_ROWS,
+                `${TABLE_HEADER.slice(0, -1)},"${'long '.repeat(14000)}"\n`), TABLE_ARGS, byName, 1],
         };
         const expected = {};
         for (const [name, [bytes, args]] of Object.entries(files)) {
@@ -866,6 +876,7 @@ describe(`the page in ${BROWSER}`, () => {
             await page.goto(PAGE_URL);
             await page.waitForSelector('body[data-ready]');
             const chooser = await page.$('#file');
+            let optionsSet = [];
             // The file answered, by its name in the file line.
             const answered = name => page.waitForFunction(answeredName => document.body.dataset.fileDone &&
                 document.getElementById('file-state').textContent.startsWith(`${answeredName} の `), { timeout: 120000 }, name);
@@ -879,21 +890,25 @@ describe(`the page in ${BROWSER}`, () => {
             const saved = await saveAnswers(page, 'cuts-first-ms.txt');
             rmSync(join(DOWNLOADS, 'cuts-first-ms.txt'));
             assert.ok(saved.equals(Buffer.from(output, 'latin1')), `${cores} cores: the saved file is not the second file's answers`);
-            for (const [name, [, args]] of Object.entries(files)) {
+            for (const [name, [, args, choices = [], most = 4]] of Object.entries(files)) {
                 const what = `${name}, ${cores} cores`;
                 const table = args.length > 0;
-                if (table && !(await page.$eval('#opt-header', box => box.checked))) {
+                if (args.join() !== optionsSet.join()) {
                     // The options as a person sets them, with no file to answer again meanwhile.
                     await paste(page, '');
-                    await (await page.$('aria/1 行目を見出しとして扱う[role="checkbox"]')).click();
-                    await (await page.$('aria/元の表にミリ秒の列を追加する[role="checkbox"]')).click();
-                    await choose(page, '時間の列', '時・分・秒の 3 列');
+                    for (const [option, label] of [['--header', '1 行目を見出しとして扱う'], ['--append', '元の表にミリ秒の列を追加する']]) {
+                        const box = await page.$(`aria/${label}[role="checkbox"]`);
+                        if (await box.evaluate(element => element.checked) !== args.includes(option))
+                            await box.click();
+                    }
+                    await choose(page, '時間の列', choices.length > 0 ? '時・分・秒の 3 列' : '指定しない（行ごとに読む）');
+                    optionsSet = args;
                 }
                 await page.evaluate(() => delete document.body.dataset.fileDone);
                 await chooser.uploadFile(join(WORK_DIR, name));
                 await answered(name);
-                // The fields by the header's names, each choice answering the file again.
-                for (const [label, field] of table ? [['時の列', 'hours（2 列目）'], ['分の列', 'minutes（3 列目）'], ['秒の列', 'seconds（4 列目）']] : []) {
+                // The fields chosen from the first row's, each choice answering the file again.
+                for (const [label, field] of choices) {
                     const list = await page.$(`aria/${label}[role="combobox"]`);
                     if (await list.evaluate(element => element.selectedOptions[0]?.textContent) === field)
                         continue;
@@ -904,7 +919,7 @@ describe(`the page in ${BROWSER}`, () => {
                 const pieces = Number(await page.evaluate(() => document.body.dataset.filePieces));
                 piecesSeen.push(pieces);
                 // As many pieces as processors, up to four: the file has room for five.
-                assert.equal(pieces, Math.min(cores, 4), what);
+                assert.equal(pieces, Math.min(cores, most), what);
                 const output = expected[name];
                 if (!table) {
                     const shown = await shownAnswers(page);
@@ -933,7 +948,7 @@ describe(`the page in ${BROWSER}`, () => {
         // The cuts planted are those that three and four pieces make.
         assert.ok(piecesSeen.includes(3) && piecesSeen.includes(4), `pieces: ${piecesSeen}`);
         // The tables' rows: each over a line or more, a reason or more beyond the rows shown.
-        for (const name of ['table-cuts.csv', 'table-unclosed.csv']) {
+        for (const name of ['table-cuts.csv', 'table-unclosed.csv', 'table-tabs.tsv']) {
             const { rows, reasons } = oneWorker[name];
             assert.ok(rows.length > 500 && rows.some(([, text]) => text.includes('\n')) && reasons.length > 0, name);
         }
