@@ -729,6 +729,12 @@ ZEMBRIK_IN_PLACE bool CutShortCommaLine(LineSplitter& splitter, LineFields& line
 // inside the quotes and the closing quote is not.
 std::uint64_t QuoteParity(std::uint64_t quotes)
 {
+    // At most two, as a row with one field quoted whole has: the bits from the first up to the
+    // second, or from the one on, in four steps where the general way takes twelve.
+    const std::uint64_t first = quotes & (0 - quotes);
+    const std::uint64_t second = quotes ^ first;
+    if ((second & (second - 1)) == 0)
+        return second - first;
     for (int shift = 1; shift < 64; shift *= 2)
         quotes ^= quotes << shift;
     return quotes;
