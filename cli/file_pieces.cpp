@@ -39,9 +39,9 @@ static_assert(PIECE_BLOCK % TAIL_READ == 0);
 
 // What a slot holds of its piece's answers before the writer must take them: a piece's block
 // with an answer added to each of its rows takes twice its bytes where the rows are as short as
-// typed durations.
+// typed durations; and the messages of a third of its lines where they are as short.
 constexpr std::size_t ANSWERS_ROOM = 4 * PIECE_BLOCK;
-constexpr std::size_t PIECE_MESSAGES = 1 << 12;
+constexpr std::size_t PIECE_MESSAGES = 1 << 10;
 
 // A block read on no line yet answered: the writer writes what its buffer holds, as one thread
 // does before each read. Block numbers count from where standard input stood; the file's end
