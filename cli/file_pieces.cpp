@@ -39,9 +39,9 @@ static_assert(PIECE_BLOCK % TAIL_READ == 0);
 
 // What a slot holds of its piece's answers before the writer must take them: a piece's block
 // with an answer added to each of its rows takes twice its bytes where the rows are as short as
-// typed durations.
+// typed durations; and the messages of a third of its lines where they are as short.
 constexpr std::size_t ANSWERS_ROOM = 4 * PIECE_BLOCK;
-constexpr std::size_t PIECE_MESSAGES = 1 << 12;
+constexpr std::size_t PIECE_MESSAGES = 1 << 10;
 
 // A block read on no line yet answered: the writer writes what its buffer holds, as one thread
 // does before each read. Block numbers count from where standard input stood; the file's end
@@ -325,7 +325,7 @@ struct TableWorker {
     char tail[TAIL_READ];
     BatchAnswers answers;
     AnswerRoom room;
-    Writing* writes = nullptr;              // the writer's own, which writes what it shows
+    Writing* writes = nullptr;              // the writing thread's, answering again: written as shown
 };
 
 // What the room holds goes to the writer, as Show does, once the piece's start is known right:
@@ -359,7 +359,7 @@ bool Check(RowsStart& start, std::uint64_t piece)
         return true;
     pthread_mutex_lock(&Lock);
     WaitFor(SlotOf(piece).wakes, [&] { return EndedPiece == piece || Stopping; });
-    // Once the writer has stopped, what the piece does is not written.
+    // Once the writing has stopped, what the piece does is not written.
     bool right = Stopping || (EndAt == start.at && EndLines == start.lines);
     if (!Stopping)
         start = {EndAt, EndLines, true};
@@ -950,7 +950,9 @@ int AnswerTableInPieces(const InputFile& file, unsigned threads, BatchAnswers& a
         }
         return next;
     };
-    auto firstBytes = [&](std::size_t room) { return static_cast<std::size_t>(std::min<std::uint64_t>(room, file.size - file.offset)); };
+    auto firstBytes = [&](std::size_t room) {
+        return static_cast<std::size_t>(std::min<std::uint64_t>(room, file.size - file.offset));
+    };
     char* block = WorkerBlocks[0];
     const char* next = firstRow(block, firstBytes(PIECE_BLOCK));
     if (!next && firstBytes(INPUT_BLOCK) > firstBytes(PIECE_BLOCK)) {
