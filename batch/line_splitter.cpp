@@ -740,6 +740,22 @@ std::uint64_t QuoteParity(std::uint64_t quotes)
     return quotes;
 }
 
+// A row that CutShortRow or CutLongRow cut comes out here, after its line feed: a row cut from
+// masks is never blank, and has no fault.
+ZEMBRIK_IN_PLACE void GiveOutCutRow(LineSplitter& splitter, LineFields& line, const char* next, bool carriageReturn,
+                                    std::uint64_t fields, bool chosen, std::uint64_t quotedLineFeeds)
+{
+    splitter.next = next;
+    splitter.lineEnd = static_cast<std::uint8_t>(1 + carriageReturn);
+    splitter.rowFields = fields;
+    splitter.rowColons = 0;
+    splitter.fault = RowFault::None;
+    line.number = ++splitter.lineNumber;
+    splitter.lineNumber += quotedLineFeeds;
+    line.blank = false;
+    line.count = chosen ? 3 : fields;
+}
+
 // A table's row whose line end lies beyond the window, as a wide spreadsheet's rows do, or past a
 // line end inside quotes: cut by the rules of CutShortRow, its bytes looked at 64 at a time where
 // they lie in the block, the quotes' parity carried from each 64 to the next, and its chosen
@@ -845,15 +861,7 @@ bool CutLongRow(LineSplitter& splitter, LineFields& line, const RowMasks* firstM
         slot[length] = '\0';
         text[i] = slot;
     }
-    splitter.next = start + at + lineFeed + 1;
-    splitter.lineEnd = static_cast<std::uint8_t>(1 + (to != at + lineFeed));
-    splitter.rowFields = fields;
-    splitter.rowColons = 0;
-    splitter.fault = RowFault::None;
-    line.number = ++splitter.lineNumber;
-    splitter.lineNumber += quotedLineFeeds;
-    line.blank = false;
-    line.count = chosen ? 3 : fields;
+    GiveOutCutRow(splitter, line, start + at + lineFeed + 1, to != at + lineFeed, fields, chosen, quotedLineFeeds);
     return true;
 }
 
@@ -923,14 +931,7 @@ ZEMBRIK_IN_PLACE bool CutShortRow(LineSplitter& splitter, LineFields& line, std:
         splitter.window[last] = '\0';
     }
     splitter.window[to] = '\0';   // a CR before the line feed
-    splitter.next = splitter.windowStart + lineFeed + 1;
-    splitter.lineEnd = static_cast<std::uint8_t>(1 + (to != lineFeed));
-    splitter.rowFields = fields;
-    splitter.rowColons = 0;
-    splitter.fault = RowFault::None;
-    line.number = ++splitter.lineNumber;
-    line.blank = false;
-    line.count = chosen ? 3 : fields;
+    GiveOutCutRow(splitter, line, splitter.windowStart + lineFeed + 1, to != lineFeed, fields, chosen, 0);
     return true;
 }
 #endif
