@@ -90,7 +90,10 @@ struct LineFields {
     // Its fields: 3 for a duration, 0 for a blank line. A line of one field that holds exactly
     // two colons counts as the three parts between them.
     std::uint64_t count;
-    const char* text[3];                    // the first three fields' texts, NUL-terminated
+    // The first three fields' texts, each ended by a NUL; or, in a row that NextCutRow cuts in
+    // place, by the byte after the field in the block (a separator, a quote or a line end), which
+    // the reading rule never takes, where no space or control byte before it could be skipped.
+    const char* text[3];
 };
 
 // How the lines of an input are cut: each line on its own (the separator that it holds decides),
@@ -143,6 +146,11 @@ struct LineSplitter {
     std::uint64_t lineFeeds, spaceBytes, otherSeparators, commaBytes, quoteBytes;
     bool commasKnown;
     char window[WINDOW_SIZE];
+    // Masks of a table's block 64 bytes at a time, as NextCutRow looks at it in place: those of
+    // the 64 bytes that lie rowChunkLeft bytes before the block's end (0 before any) and of the
+    // 64 after them, each byte looked at once however the rows lie across them.
+    std::size_t rowChunkLeft;
+    std::uint64_t chunkLineFeeds[2], chunkSeparators[2], chunkQuotes[2];
 };
 
 void StartInput(LineSplitter& splitter);

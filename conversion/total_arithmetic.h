@@ -132,13 +132,17 @@ inline ExtendedValue ExtendedDoubleOf(DecimalNumber number)
 // the texts that are not one or two digits alone, which most are as people type them.
 std::optional<std::int32_t> WholeUnitsOfAnyText(const char* text);
 
-// The same, with one or two digits alone taken in place.
+// The same, with one or two digits taken in place where the number ends after them: at the
+// text's end, or at a byte that no number takes, as a table's field cut in place ends at its
+// separator.
 ZEMBRIK_IN_PLACE std::optional<std::int32_t> WholeUnits(const char* text)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     if (std::uint64_t first = DigitValue(*p); first <= 9) {
         OneOrTwo digits = OneOrTwoDigits(p, first);
-        if (p[digits.count] == '\0')   // after a digit, the next byte is there to be read
+        // After a digit, the next byte is there to be read. A number goes on only with a digit, a
+        // point or an exponent's e, all from '.' up: one test for the NUL and the separators.
+        if (p[digits.count] < '.')
             return static_cast<std::int32_t>(digits.value);
     }
     return WholeUnitsOfAnyText(text);

@@ -4,12 +4,14 @@
 #include <doctest/doctest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "batch/line_answers.h"
 #include "batch/line_splitter.h"
 
 namespace {
@@ -348,27 +350,36 @@ TEST_CASE("a table's first row gives its fields as a header's names are read")
 
 namespace {
 
-// A table's row as the batch reads it: its fields, and what the splitter says of it, its count of
-// fields only where a message names it.
+// A table's row as the batch reads it: its fields, its answer, and what the splitter says of it,
+// its count of fields only where a message names it.
 struct Row {
     Got got;
+    std::string answer;
     std::uint8_t lineEnd;
     std::uint64_t fields;
     RowFault fault;
 
     bool operator==(const Row& other) const
     {
-        return got.number == other.got.number && got.fields == other.got.fields && lineEnd == other.lineEnd &&
-               fault == other.fault && (fault == RowFault::None || fields == other.fields);
+        return got.number == other.got.number && got.fields == other.got.fields && answer == other.answer &&
+               lineEnd == other.lineEnd && fault == other.fault && (fault == RowFault::None || fields == other.fields);
     }
 };
+
+// A row's text up to its NUL, or, cut in place, up to the byte after its field in the input; a
+// text held whole is taken up to such a byte too, so that the two compare where the reading rule
+// stops at either. The rows' answers tell whether the rule reads any text further.
+std::string RowText(const char* text)
+{
+    return std::string(text, std::strcspn(text, ",\t\"\r\n"));
+}
 
 std::ostream& operator<<(std::ostream& out, const Row& row)
 {
     out << "line " << row.got.number << (row.got.fields.blank ? ", blank" : "") << ", count " << row.got.fields.count;
     for (const std::string& text : row.got.fields.texts)
         out << ", \"" << text << '"';
-    return out << ", line end " << int{row.lineEnd} << ", " << row.fields << " fields, fault " << int(row.fault);
+    return out << ", answer " << row.answer << ", line end " << int{row.lineEnd} << ", " << row.fields << " fields, fault " << int(row.fault);
 }
 
 std::vector<Row> SplitTable(const std::string& input, const FieldChoice& choice, bool header, bool byteByByte)
@@ -381,8 +392,12 @@ std::vector<Row> SplitTable(const std::string& input, const FieldChoice& choice,
         while (NextCutRow(splitter, line) || NextRow(splitter, line)) {
             Expected fields = {line.blank, line.blank ? 0 : line.count, {}};
             for (std::uint64_t i = 0; !line.blank && i < line.count && i < 3; ++i)
-                fields.texts.push_back(line.text[i]);
-            rows.push_back({{line.number, fields}, splitter.lineEnd, splitter.rowFields, splitter.fault});
+                fields.texts.push_back(RowText(line.text[i]));
+            char answer[LINE_ANSWER_ROOM];
+            bool failed = false;
+            const std::size_t length = WriteLineAnswer(line, answer, failed);
+            rows.push_back({{line.number, fields}, std::string(answer, length), splitter.lineEnd, splitter.rowFields,
+                            splitter.fault});
         }
     };
     std::vector<std::size_t> cuts;
