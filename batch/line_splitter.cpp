@@ -935,105 +935,6 @@ ZEMBRIK_IN_PLACE bool CutShortRow(LineSplitter& splitter, LineFields& line, std:
     return true;
 }
 
-// The masks of the 64 bytes at bytes, into place k of the splitter's two.
-void ClassifyChunk(LineSplitter& splitter, std::size_t k, const char* bytes)
-{
-    const RowMasks masks = splitter.separator == TableSeparator::Tab ? ClassifyRowBytes<true>(bytes)
-                                                                     : ClassifyRowBytes<false>(bytes);
-    splitter.chunkLineFeeds[k] = masks.lineFeeds;
-    splitter.chunkSeparators[k] = masks.separators;
-    splitter.chunkQuotes[k] = masks.quotes;
-}
-
-// A row of CutShortRow's kind, cut where it lies in the block: the masks of the 64 bytes from its
-// first come from those of the two 64s that hold them, so that each byte of the block is looked
-// at once, where the window was loaded again for nearly every row of a table as wide as a
-// spreadsheet's (two thirds of a row's work beside the conversion, under callgrind). Nothing is
-// written: each text ends at the byte after its field, which no number takes. A field that the
-// rule would read past (its first and last bytes spaces or control bytes, as an empty last field's
-// line end is, or an empty field's tab) is left to CutShortRow, with every row that is not cut
-// here: one near the block's end, beyond 62 bytes, with a quote over its line end, a blank one, and
-// one without the chosen fields (or, with none chosen, without exactly three).
-ZEMBRIK_IN_PLACE bool CutRowInPlace(LineSplitter& splitter, LineFields& line)
-{
-    const char* const row = splitter.next;
-    const auto left = static_cast<std::size_t>(splitter.end - row);
-    // Beside two 64s that hold a row's first byte, more than 64 bytes are left.
-    if (!splitter.shortRows || splitter.lineOpen || left <= WINDOW_SIZE)
-        return false;
-    // The row's place in the first 64: past them for a row before them or with no masks yet.
-    std::size_t at = splitter.rowChunkLeft - left;
-    if (at >= WINDOW_SIZE) {
-        if (at < 2 * WINDOW_SIZE && splitter.rowChunkLeft >= 3 * WINDOW_SIZE) {
-            splitter.chunkLineFeeds[0] = splitter.chunkLineFeeds[1];
-            splitter.chunkSeparators[0] = splitter.chunkSeparators[1];
-            splitter.chunkQuotes[0] = splitter.chunkQuotes[1];
-            splitter.rowChunkLeft -= WINDOW_SIZE;
-            at -= WINDOW_SIZE;
-        } else {
-            if (left < 2 * WINDOW_SIZE)
-                return false;
-            ClassifyChunk(splitter, 0, row);
-            splitter.rowChunkLeft = left;
-            at = 0;
-        }
-        ClassifyChunk(splitter, 1, splitter.end - splitter.rowChunkLeft + WINDOW_SIZE);
-    }
-    // The 64 bytes from the row's first: the first 64's from it, then the second's (shifted in two
-    // steps, as a shift by 64 is undefined).
-    auto fromRow = [at](const std::uint64_t masks[2]) { return masks[0] >> at | masks[1] << 1 << (WINDOW_SIZE - 1 - at); };
-    const std::uint64_t lineFeeds = fromRow(splitter.chunkLineFeeds);
-    if (lineFeeds == 0)
-        return false;
-    const auto lineFeed = static_cast<std::size_t>(std::countr_zero(lineFeeds));
-    const std::size_t to = WithoutCarriageReturn(row, lineFeed);
-    const std::uint64_t inRow = (std::uint64_t{1} << to) - 1;
-    std::uint64_t separators = fromRow(splitter.chunkSeparators) & inRow;
-    if (separators == 0)
-        return false;
-    const std::uint64_t quotes = fromRow(splitter.chunkQuotes) & inRow;
-    if (quotes != 0) {
-        const std::uint64_t inside = QuoteParity(quotes);
-        if ((inside >> (to - 1) & 1) != 0)
-            return false;
-        separators &= ~inside;
-        const std::uint64_t fieldFirsts = separators << 1 | 1;
-        const std::uint64_t fieldLasts = separators >> 1 | std::uint64_t{1} << (to - 1);
-        if ((quotes & inside & ~fieldFirsts) != 0 || (quotes & ~inside & ~fieldLasts) != 0)
-            return false;
-    }
-    const FieldChoice& choice = splitter.choice;
-    const bool chosen = choice.count == 3;
-    const std::uint64_t needed = chosen ? splitter.rowFieldsNeeded : 3;
-    // As in CutShortRow, but only up to the last field needed; the rest are counted.
-    std::size_t bounds[WINDOW_SIZE + 1];
-    bounds[0] = static_cast<std::size_t>(-1);
-    std::uint64_t count = 0;
-    for (; separators != 0 && count < needed; separators &= separators - 1)
-        bounds[++count] = static_cast<std::size_t>(std::countr_zero(separators));
-    if (count + 1 < needed)
-        return false;
-    bounds[count + 1] = to;
-    for (; separators != 0; separators &= separators - 1)
-        ++count;
-    const std::uint64_t fields = count + 1;
-    const char** text = line.text;
-    for (std::size_t i = 0; i < 3; ++i) {
-        std::uint64_t number = chosen ? choice.number[i] : i + 1;
-        std::size_t first = bounds[number - 1] + 1;
-        std::size_t last = bounds[number];
-        if ((quotes >> first & 1) != 0) {
-            ++first;
-            --last;
-        }
-        if (static_cast<unsigned char>(row[first]) <= ' ' &&
-            (last == first || static_cast<unsigned char>(row[last - 1]) <= ' '))
-            return false;
-        text[i] = row + first;
-    }
-    GiveOutCutRow(splitter, line, row + lineFeed + 1, to != lineFeed, fields, chosen, 0);
-    return true;
-}
 #endif
 
 // A line of spaced columns that ends within the window is cut from its masks, without a loop over
@@ -1121,6 +1022,117 @@ bool CutShortLine(LineSplitter& splitter, LineFields& line)
     GiveOut(splitter, line, count == 0, count, text, 0, text);
     return true;
 }
+
+#ifdef ZEMBRIK_SSE2_BYTES
+// The masks of the 64 bytes at bytes, into place k of the splitter's two.
+void ClassifyChunk(LineSplitter& splitter, std::size_t k, const char* bytes)
+{
+    const RowMasks masks = splitter.separator == TableSeparator::Tab ? ClassifyRowBytes<true>(bytes)
+                                                                     : ClassifyRowBytes<false>(bytes);
+    splitter.chunkLineFeeds[k] = masks.lineFeeds;
+    splitter.chunkSeparators[k] = masks.separators;
+    splitter.chunkQuotes[k] = masks.quotes;
+}
+
+// A row of CutShortRow's kind, cut where it lies in the block: the masks of the 64 bytes from its
+// first come from those of the two 64s that hold them, so that each byte of the block is looked
+// at once, where the window was loaded again for nearly every row of a table as wide as a
+// spreadsheet's (a five-column table took 1.65 x the time of its three columns alone that way, and
+// 1.41 x this way). Nothing is written: each text ends at the byte after its field, which no number
+// takes. A row whose line end lies beyond the 64 bytes, or beyond a quote left open, is
+// CutLongRow's. CutShortLine, whose texts end at NULs in the window, takes every other row not cut
+// here: one near the block's end, a blank one, one short of the chosen fields (with none chosen,
+// of three), one whose quotes CutShortRow leaves to the trackers, and one with a field that the
+// rule would read past, its first and last bytes spaces or control bytes (as an empty last
+// field's line end is, or an empty field's tab).
+ZEMBRIK_IN_PLACE bool CutRowInPlace(LineSplitter& splitter, LineFields& line)
+{
+    auto inWindow = [&] { return CutShortLine<true>(splitter, line); };
+    const char* const row = splitter.next;
+    const auto left = static_cast<std::size_t>(splitter.end - row);
+    // Beside two 64s that hold a row's first byte, more than 64 bytes are left.
+    if (!splitter.shortRows || splitter.lineOpen || left <= WINDOW_SIZE)
+        return inWindow();
+    // The row's place in the first 64: past them for a row before them or with no masks yet.
+    std::size_t at = splitter.rowChunkLeft - left;
+    if (at >= WINDOW_SIZE) {
+        if (at < 2 * WINDOW_SIZE && splitter.rowChunkLeft >= 3 * WINDOW_SIZE) {
+            splitter.chunkLineFeeds[0] = splitter.chunkLineFeeds[1];
+            splitter.chunkSeparators[0] = splitter.chunkSeparators[1];
+            splitter.chunkQuotes[0] = splitter.chunkQuotes[1];
+            splitter.rowChunkLeft -= WINDOW_SIZE;
+            at -= WINDOW_SIZE;
+        } else {
+            if (left < 2 * WINDOW_SIZE)
+                return inWindow();
+            ClassifyChunk(splitter, 0, row);
+            splitter.rowChunkLeft = left;
+            at = 0;
+        }
+        ClassifyChunk(splitter, 1, splitter.end - splitter.rowChunkLeft + WINDOW_SIZE);
+    }
+    // The 64 bytes from the row's first: the first 64's from it, then the second's (shifted in two
+    // steps, as a shift by 64 is undefined).
+    auto fromRow = [at](const std::uint64_t masks[2]) { return masks[0] >> at | masks[1] << 1 << (WINDOW_SIZE - 1 - at); };
+    const std::uint64_t lineFeeds = fromRow(splitter.chunkLineFeeds);
+    const std::uint64_t allSeparators = fromRow(splitter.chunkSeparators);
+    const std::uint64_t allQuotes = fromRow(splitter.chunkQuotes);
+    // A wider row, or one that a quote carries over its line end: a table of tabs has CutLongRow
+    // look for its spaces too.
+    const RowMasks first = {lineFeeds, allSeparators, allQuotes, 0};
+    auto long_ = [&] { return CutLongRow(splitter, line, splitter.separator == TableSeparator::Tab ? nullptr : &first); };
+    if (lineFeeds == 0)
+        return long_();
+    const auto lineFeed = static_cast<std::size_t>(std::countr_zero(lineFeeds));
+    const std::size_t to = WithoutCarriageReturn(row, lineFeed);
+    const std::uint64_t inRow = (std::uint64_t{1} << to) - 1;
+    std::uint64_t separators = allSeparators & inRow;
+    if (separators == 0)
+        return inWindow();
+    const std::uint64_t quotes = allQuotes & inRow;
+    if (quotes != 0) {
+        const std::uint64_t inside = QuoteParity(quotes);
+        if ((inside >> (to - 1) & 1) != 0)
+            return long_();
+        separators &= ~inside;
+        const std::uint64_t fieldFirsts = separators << 1 | 1;
+        const std::uint64_t fieldLasts = separators >> 1 | std::uint64_t{1} << (to - 1);
+        if ((quotes & inside & ~fieldFirsts) != 0 || (quotes & ~inside & ~fieldLasts) != 0)
+            return inWindow();
+    }
+    const FieldChoice& choice = splitter.choice;
+    const bool chosen = choice.count == 3;
+    const std::uint64_t needed = chosen ? splitter.rowFieldsNeeded : 3;
+    // As in CutShortRow, but only up to the last field needed; the rest are counted.
+    std::size_t bounds[WINDOW_SIZE + 1];
+    bounds[0] = static_cast<std::size_t>(-1);
+    std::uint64_t count = 0;
+    for (; separators != 0 && count < needed; separators &= separators - 1)
+        bounds[++count] = static_cast<std::size_t>(std::countr_zero(separators));
+    if (count + 1 < needed)
+        return inWindow();
+    bounds[count + 1] = to;
+    for (; separators != 0; separators &= separators - 1)
+        ++count;
+    const std::uint64_t fields = count + 1;
+    const char** text = line.text;
+    for (std::size_t i = 0; i < 3; ++i) {
+        std::uint64_t number = chosen ? choice.number[i] : i + 1;
+        std::size_t first = bounds[number - 1] + 1;
+        std::size_t last = bounds[number];
+        if ((quotes >> first & 1) != 0) {
+            ++first;
+            --last;
+        }
+        if (static_cast<unsigned char>(row[first]) <= ' ' &&
+            (last == first || static_cast<unsigned char>(row[last - 1]) <= ' '))
+            return inWindow();
+        text[i] = row + first;
+    }
+    GiveOutCutRow(splitter, line, row + lineFeed + 1, to != lineFeed, fields, chosen, 0);
+    return true;
+}
+#endif
 
 void FeedHeldCarriageReturn(LineSplitter& splitter)
 {
@@ -1342,10 +1354,10 @@ bool NextRow(LineSplitter& splitter, LineFields& line)
 bool NextCutRow(LineSplitter& splitter, LineFields& line)
 {
 #ifdef ZEMBRIK_SSE2_BYTES
-    if (CutRowInPlace(splitter, line))
-        return true;
-#endif
+    return CutRowInPlace(splitter, line);
+#else
     return CutShortLine<true>(splitter, line);
+#endif
 }
 
 bool InLine(const LineSplitter& splitter)
