@@ -1056,6 +1056,15 @@ ZEMBRIK_IN_PLACE bool CutRowInPlace(LineSplitter& splitter, LineFields& line)
     // The row's place in the first 64: past them for a row before them or with no masks yet.
     std::size_t at = splitter.rowChunkLeft - left;
     if (at >= WINDOW_SIZE) {
+        // In a table of wide rows, each is cut by CutLongRow from its own first byte, without the
+        // masks of the 64s here, until one ends within its first 64. A row after a wide one lies
+        // past the 64s that held that one's first byte.
+        if (splitter.wideRows) {
+            if (!CutLongRow(splitter, line))
+                return false;
+            splitter.wideRows = splitter.next - row > static_cast<std::ptrdiff_t>(WINDOW_SIZE);
+            return true;
+        }
         if (at < 2 * WINDOW_SIZE && splitter.rowChunkLeft >= 3 * WINDOW_SIZE) {
             splitter.chunkLineFeeds[0] = splitter.chunkLineFeeds[1];
             splitter.chunkSeparators[0] = splitter.chunkSeparators[1];
@@ -1081,8 +1090,10 @@ ZEMBRIK_IN_PLACE bool CutRowInPlace(LineSplitter& splitter, LineFields& line)
     // look for its spaces too.
     const RowMasks first = {lineFeeds, allSeparators, allQuotes, 0};
     auto long_ = [&] { return CutLongRow(splitter, line, splitter.separator == TableSeparator::Tab ? nullptr : &first); };
-    if (lineFeeds == 0)
+    if (lineFeeds == 0) {
+        splitter.wideRows = true;
         return long_();
+    }
     const auto lineFeed = static_cast<std::size_t>(std::countr_zero(lineFeeds));
     const std::size_t to = WithoutCarriageReturn(row, lineFeed);
     const std::uint64_t inRow = (std::uint64_t{1} << to) - 1;
@@ -1181,6 +1192,7 @@ ZEMBRIK_RARE void StartInput(LineSplitter& splitter)
     splitter.windowStart = nullptr;
     splitter.lineFeeds = 0;
     splitter.rowChunkLeft = 0;
+    splitter.wideRows = false;
     splitter.separator = TableSeparator::EachLine;
     splitter.header = false;
     splitter.shortLines = true;

@@ -151,6 +151,7 @@ struct LineSplitter {
     // 64 after them, each byte looked at once however the rows lie across them.
     std::size_t rowChunkLeft;
     std::uint64_t chunkLineFeeds[2], chunkSeparators[2], chunkQuotes[2];
+    bool wideRows;                          // the last row cut ran past its first 64 bytes
 };
 
 void StartInput(LineSplitter& splitter);
