@@ -1045,14 +1045,17 @@ void ClassifyChunk(LineSplitter& splitter, std::size_t k, const char* bytes)
 // of three), one whose quotes CutShortRow leaves to the trackers, and one with a field that the
 // rule would read past, its first and last bytes spaces or control bytes (as an empty last
 // field's line end is, or an empty field's tab).
-ZEMBRIK_IN_PLACE bool CutRowInPlace(LineSplitter& splitter, LineFields& line)
+// What CutRowInPlace did with a row: it cut it (or CutLongRow did), left it to the trackers, or to
+// the window's cutter.
+enum class RowCut { Cut, Trackers, Window };
+
+ZEMBRIK_IN_PLACE RowCut CutRowInPlace(LineSplitter& splitter, LineFields& line)
 {
-    auto inWindow = [&] { return CutShortLine<true>(splitter, line); };
     const char* const row = splitter.next;
     const auto left = static_cast<std::size_t>(splitter.end - row);
     // Beside two 64s that hold a row's first byte, more than 64 bytes are left.
-    if (!splitter.shortRows || splitter.lineOpen || left <= WINDOW_SIZE)
-        return inWindow();
+    if (splitter.lineOpen || left <= WINDOW_SIZE)
+        return RowCut::Window;
     // The row's place in the first 64: past them for a row before them or with no masks yet.
     std::size_t at = splitter.rowChunkLeft - left;
     if (at >= WINDOW_SIZE) {
@@ -1061,9 +1064,9 @@ ZEMBRIK_IN_PLACE bool CutRowInPlace(LineSplitter& splitter, LineFields& line)
         // past the 64s that held that one's first byte.
         if (splitter.wideRows) {
             if (!CutLongRow(splitter, line))
-                return false;
+                return RowCut::Trackers;
             splitter.wideRows = splitter.next - row > static_cast<std::ptrdiff_t>(WINDOW_SIZE);
-            return true;
+            return RowCut::Cut;
         }
         if (at < 2 * WINDOW_SIZE && splitter.rowChunkLeft >= 3 * WINDOW_SIZE) {
             splitter.chunkLineFeeds[0] = splitter.chunkLineFeeds[1];
@@ -1073,7 +1076,7 @@ ZEMBRIK_IN_PLACE bool CutRowInPlace(LineSplitter& splitter, LineFields& line)
             at -= WINDOW_SIZE;
         } else {
             if (left < 2 * WINDOW_SIZE)
-                return inWindow();
+                return RowCut::Window;
             ClassifyChunk(splitter, 0, row);
             splitter.rowChunkLeft = left;
             at = 0;
@@ -1089,7 +1092,10 @@ ZEMBRIK_IN_PLACE bool CutRowInPlace(LineSplitter& splitter, LineFields& line)
     // A wider row, or one that a quote carries over its line end: a table of tabs has CutLongRow
     // look for its spaces too.
     const RowMasks first = {lineFeeds, allSeparators, allQuotes, 0};
-    auto long_ = [&] { return CutLongRow(splitter, line, splitter.separator == TableSeparator::Tab ? nullptr : &first); };
+    auto long_ = [&] {
+        return CutLongRow(splitter, line, splitter.separator == TableSeparator::Tab ? nullptr : &first) ? RowCut::Cut
+                                                                                                        : RowCut::Trackers;
+    };
     if (lineFeeds == 0) {
         splitter.wideRows = true;
         return long_();
@@ -1099,7 +1105,7 @@ ZEMBRIK_IN_PLACE bool CutRowInPlace(LineSplitter& splitter, LineFields& line)
     const std::uint64_t inRow = (std::uint64_t{1} << to) - 1;
     std::uint64_t separators = allSeparators & inRow;
     if (separators == 0)
-        return inWindow();
+        return RowCut::Window;
     const std::uint64_t quotes = allQuotes & inRow;
     if (quotes != 0) {
         const std::uint64_t inside = QuoteParity(quotes);
@@ -1109,7 +1115,7 @@ ZEMBRIK_IN_PLACE bool CutRowInPlace(LineSplitter& splitter, LineFields& line)
         const std::uint64_t fieldFirsts = separators << 1 | 1;
         const std::uint64_t fieldLasts = separators >> 1 | std::uint64_t{1} << (to - 1);
         if ((quotes & inside & ~fieldFirsts) != 0 || (quotes & ~inside & ~fieldLasts) != 0)
-            return inWindow();
+            return RowCut::Window;
     }
     const FieldChoice& choice = splitter.choice;
     const bool chosen = choice.count == 3;
@@ -1121,7 +1127,7 @@ ZEMBRIK_IN_PLACE bool CutRowInPlace(LineSplitter& splitter, LineFields& line)
     for (; separators != 0 && count < needed; separators &= separators - 1)
         bounds[++count] = static_cast<std::size_t>(std::countr_zero(separators));
     if (count + 1 < needed)
-        return inWindow();
+        return RowCut::Window;
     bounds[count + 1] = to;
     for (; separators != 0; separators &= separators - 1)
         ++count;
@@ -1137,11 +1143,11 @@ ZEMBRIK_IN_PLACE bool CutRowInPlace(LineSplitter& splitter, LineFields& line)
         }
         if (static_cast<unsigned char>(row[first]) <= ' ' &&
             (last == first || static_cast<unsigned char>(row[last - 1]) <= ' '))
-            return inWindow();
+            return RowCut::Window;
         text[i] = row + first;
     }
     GiveOutCutRow(splitter, line, row + lineFeed + 1, to != lineFeed, fields, chosen, 0);
-    return true;
+    return RowCut::Cut;
 }
 #endif
 
@@ -1366,10 +1372,13 @@ bool NextRow(LineSplitter& splitter, LineFields& line)
 bool NextCutRow(LineSplitter& splitter, LineFields& line)
 {
 #ifdef ZEMBRIK_SSE2_BYTES
-    return CutRowInPlace(splitter, line);
-#else
-    return CutShortLine<true>(splitter, line);
+    if (splitter.shortRows) {
+        const RowCut cut = CutRowInPlace(splitter, line);
+        if (cut != RowCut::Window)
+            return cut == RowCut::Cut;
+    }
 #endif
+    return CutShortLine<true>(splitter, line);
 }
 
 bool InLine(const LineSplitter& splitter)
