@@ -934,7 +934,6 @@ ZEMBRIK_IN_PLACE bool CutShortRow(LineSplitter& splitter, LineFields& line, std:
     GiveOutCutRow(splitter, line, splitter.windowStart + lineFeed + 1, to != lineFeed, fields, chosen, 0);
     return true;
 }
-
 #endif
 
 // A line of spaced columns that ends within the window is cut from its masks, without a loop over
@@ -1034,6 +1033,10 @@ void ClassifyChunk(LineSplitter& splitter, std::size_t k, const char* bytes)
     splitter.chunkQuotes[k] = masks.quotes;
 }
 
+// What CutRowInPlace did with a row: it cut it (or CutLongRow did), left it to the trackers, or to
+// the window's cutter.
+enum class RowCut { Cut, Trackers, Window };
+
 // A row of CutShortRow's kind, cut where it lies in the block: the masks of the 64 bytes from its
 // first come from those of the two 64s that hold them, so that each byte of the block is looked
 // at once, where the window was loaded again for nearly every row of a table as wide as a
@@ -1045,10 +1048,6 @@ void ClassifyChunk(LineSplitter& splitter, std::size_t k, const char* bytes)
 // of three), one whose quotes CutShortRow leaves to the trackers, and one with a field that the
 // rule would read past, its first and last bytes spaces or control bytes (as an empty last
 // field's line end is, or an empty field's tab).
-// What CutRowInPlace did with a row: it cut it (or CutLongRow did), left it to the trackers, or to
-// the window's cutter.
-enum class RowCut { Cut, Trackers, Window };
-
 ZEMBRIK_IN_PLACE RowCut CutRowInPlace(LineSplitter& splitter, LineFields& line)
 {
     const char* const row = splitter.next;
@@ -1092,13 +1091,13 @@ ZEMBRIK_IN_PLACE RowCut CutRowInPlace(LineSplitter& splitter, LineFields& line)
     // A wider row, or one that a quote carries over its line end: a table of tabs has CutLongRow
     // look for its spaces too.
     const RowMasks first = {lineFeeds, allSeparators, allQuotes, 0};
-    auto long_ = [&] {
+    auto cutLong = [&] {
         return CutLongRow(splitter, line, splitter.separator == TableSeparator::Tab ? nullptr : &first) ? RowCut::Cut
                                                                                                         : RowCut::Trackers;
     };
     if (lineFeeds == 0) {
         splitter.wideRows = true;
-        return long_();
+        return cutLong();
     }
     const auto lineFeed = static_cast<std::size_t>(std::countr_zero(lineFeeds));
     const std::size_t to = WithoutCarriageReturn(row, lineFeed);
@@ -1110,7 +1109,7 @@ ZEMBRIK_IN_PLACE RowCut CutRowInPlace(LineSplitter& splitter, LineFields& line)
     if (quotes != 0) {
         const std::uint64_t inside = QuoteParity(quotes);
         if ((inside >> (to - 1) & 1) != 0)
-            return long_();
+            return cutLong();
         separators &= ~inside;
         const std::uint64_t fieldFirsts = separators << 1 | 1;
         const std::uint64_t fieldLasts = separators >> 1 | std::uint64_t{1} << (to - 1);
