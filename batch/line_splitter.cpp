@@ -442,6 +442,9 @@ ZEMBRIK_RARE void ChooseRowFields(LineSplitter& splitter)
     // A field in the H:M:S form is cut at its colons, which only the trackers follow.
     splitter.shortRows = splitter.separator != TableSeparator::Spaces && splitter.choice.count != 1;
     splitter.rowFieldsNeeded = std::max({splitter.choice.number[0], splitter.choice.number[1], splitter.choice.number[2]});
+    for (std::size_t i = 0; i < 3; ++i)
+        splitter.rowTaken[i] = splitter.choice.count == 3 ? splitter.choice.number[i] : i + 1;
+    splitter.rowTakenLast = std::max({splitter.rowTaken[0], splitter.rowTaken[1], splitter.rowTaken[2]});
 #endif
 }
 
@@ -1118,7 +1121,7 @@ ZEMBRIK_IN_PLACE RowCut CutRowInPlace(LineSplitter& splitter, LineFields& line)
     }
     const FieldChoice& choice = splitter.choice;
     const bool chosen = choice.count == 3;
-    const std::uint64_t needed = chosen ? splitter.rowFieldsNeeded : 3;
+    const std::uint64_t needed = splitter.rowTakenLast;
     // As in CutShortRow, but only up to the last field needed; the rest are counted.
     std::size_t bounds[WINDOW_SIZE + 1];
     bounds[0] = static_cast<std::size_t>(-1);
@@ -1133,7 +1136,7 @@ ZEMBRIK_IN_PLACE RowCut CutRowInPlace(LineSplitter& splitter, LineFields& line)
     const std::uint64_t fields = count + 1;
     const char** text = line.text;
     for (std::size_t i = 0; i < 3; ++i) {
-        std::uint64_t number = chosen ? choice.number[i] : i + 1;
+        std::uint64_t number = splitter.rowTaken[i];
         std::size_t first = bounds[number - 1] + 1;
         std::size_t last = bounds[number];
         if ((quotes >> first & 1) != 0) {
@@ -1203,6 +1206,7 @@ ZEMBRIK_RARE void StartInput(LineSplitter& splitter)
     splitter.shortLines = true;
     splitter.shortRows = false;
     splitter.rowFieldsNeeded = 0;
+    splitter.rowTaken[0] = splitter.rowTaken[1] = splitter.rowTaken[2] = splitter.rowTakenLast = 0;
     splitter.choice = {};
     splitter.commas.separator = ',';
     splitter.quotedTabs.separator = '\t';
