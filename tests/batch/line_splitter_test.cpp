@@ -382,7 +382,8 @@ std::ostream& operator<<(std::ostream& out, const Row& row)
     return out << ", answer " << row.answer << ", line end " << int{row.lineEnd} << ", " << row.fields << " fields, fault " << int(row.fault);
 }
 
-std::vector<Row> SplitTable(const std::string& input, const FieldChoice& choice, bool header, bool byteByByte)
+// The table's rows, its input given in blocks of blockSize bytes (0: whole).
+std::vector<Row> SplitTable(const std::string& input, const FieldChoice& choice, bool header, std::size_t blockSize)
 {
     LineSplitter splitter;
     StartTable(splitter, choice, header);
@@ -401,7 +402,7 @@ std::vector<Row> SplitTable(const std::string& input, const FieldChoice& choice,
         }
     };
     std::vector<std::size_t> cuts;
-    for (std::size_t i = 1; byteByByte && i < input.size(); ++i)
+    for (std::size_t i = blockSize; blockSize != 0 && i < input.size(); i += blockSize)
         cuts.push_back(i);
     GiveInBlocks(splitter, input, cuts, take);
     return rows;
@@ -445,8 +446,9 @@ std::string GeneratedField(std::mt19937& random, char separator)
 
 TEST_CASE("a table's rows are the same whatever the blocks, over generated tables")
 {
-    // Given whole, most rows are cut from the splitter's windows; given a byte at a time, every
-    // row is followed byte by byte.
+    // Given whole, or in blocks of a few hundred bytes, each of which the masks of the block's
+    // bytes begin afresh, most rows are cut from masks of their bytes; given a byte at a time,
+    // every row is followed byte by byte.
     const char* const names[] = {"h", "m", "s"};
     const FieldChoice choices[] = {
         {0, {}, {}, {}},
@@ -459,12 +461,15 @@ TEST_CASE("a table's rows are the same whatever the blocks, over generated table
     std::mt19937 random(20270102);
     auto check = [](const std::string& input, const FieldChoice& choice, bool header) {
         CAPTURE(input);
-        const std::vector<Row> whole = SplitTable(input, choice, header, false);
-        const std::vector<Row> byteByByte = SplitTable(input, choice, header, true);
-        REQUIRE(whole.size() == byteByByte.size());
-        for (std::size_t i = 0; i < whole.size(); ++i) {
-            CAPTURE(i);
-            CHECK(whole[i] == byteByByte[i]);
+        const std::vector<Row> byteByByte = SplitTable(input, choice, header, 1);
+        for (std::size_t blockSize : {std::size_t{0}, 130 + input.size() % 150}) {
+            CAPTURE(blockSize);
+            const std::vector<Row> rows = SplitTable(input, choice, header, blockSize);
+            REQUIRE(rows.size() == byteByByte.size());
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                CAPTURE(i);
+                CHECK(rows[i] == byteByByte[i]);
+            }
         }
     };
     // Each kind of byte on each side of the 64th of a row and of the window's last: a separator
