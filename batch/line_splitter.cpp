@@ -441,7 +441,6 @@ ZEMBRIK_RARE void ChooseRowFields(LineSplitter& splitter)
 #ifdef ZEMBRIK_SSE2_BYTES
     // A field in the H:M:S form is cut at its colons, which only the trackers follow.
     splitter.shortRows = splitter.separator != TableSeparator::Spaces && splitter.choice.count != 1;
-    splitter.rowFieldsNeeded = std::max({splitter.choice.number[0], splitter.choice.number[1], splitter.choice.number[2]});
     for (std::size_t i = 0; i < 3; ++i)
         splitter.rowTaken[i] = splitter.choice.count == 3 ? splitter.choice.number[i] : i + 1;
     splitter.rowTakenLast = std::max({splitter.rowTaken[0], splitter.rowTaken[1], splitter.rowTaken[2]});
@@ -759,6 +758,33 @@ ZEMBRIK_IN_PLACE void GiveOutCutRow(LineSplitter& splitter, LineFields& line, co
     line.count = chosen ? 3 : fields;
 }
 
+// Whether each quote of a row's 64 bytes lies as in a field quoted whole: one that opens (inside,
+// the quotes' parity) at a field's first byte, one that closes at its last. separators: those
+// outside the quotes; first and to: the row's first byte and the byte after its last.
+bool QuotesWhole(std::uint64_t quotes, std::uint64_t inside, std::uint64_t separators, std::size_t first,
+                 std::size_t to)
+{
+    const std::uint64_t fieldFirsts = separators << 1 | std::uint64_t{1} << first;
+    const std::uint64_t fieldLasts = separators >> 1 | std::uint64_t{1} << (to - 1);
+    return (quotes & inside & ~fieldFirsts) == 0 && (quotes & ~inside & ~fieldLasts) == 0;
+}
+
+// Field k of a row of 64 bytes lies between bounds[k - 1] and bounds[k]: before, the byte before
+// the row; the separators in order, kept up to the last field taken; and to, the row's end (room:
+// WINDOW_SIZE + 1). Returns the row's count of fields.
+ZEMBRIK_IN_PLACE std::uint64_t FieldBounds(std::uint64_t separators, std::uint64_t taken, std::size_t before,
+                                           std::size_t to, std::size_t* bounds)
+{
+    bounds[0] = before;
+    std::uint64_t count = 0;
+    for (; separators != 0 && count < taken; separators &= separators - 1)
+        bounds[++count] = static_cast<std::size_t>(std::countr_zero(separators));
+    bounds[count + 1] = to;
+    for (; separators != 0; separators &= separators - 1)
+        ++count;
+    return count + 1;
+}
+
 // A table's row whose line end lies beyond the window, as a wide spreadsheet's rows do, or past a
 // line end inside quotes: cut by the rules of CutShortRow, its bytes looked at 64 at a time where
 // they lie in the block, the quotes' parity carried from each 64 to the next, and its chosen
@@ -770,10 +796,9 @@ template <bool TABS>
 bool CutLongRow(LineSplitter& splitter, LineFields& line, const RowMasks* firstMasks)
 {
     constexpr std::size_t MOST_BOUNDS = 64;
-    const FieldChoice& choice = splitter.choice;
-    const bool chosen = choice.count == 3;
-    const std::uint64_t needed = chosen ? splitter.rowFieldsNeeded : 2;
-    const std::uint64_t bounded = chosen ? needed : 3;   // the separators whose places are kept
+    const bool chosen = splitter.choice.count == 3;
+    const std::uint64_t bounded = splitter.rowTakenLast;   // the separators whose places are kept
+    const std::uint64_t needed = chosen ? bounded : 2;
     if (bounded >= MOST_BOUNDS)
         return false;
     const char* const start = splitter.next;
@@ -846,7 +871,7 @@ bool CutLongRow(LineSplitter& splitter, LineFields& line, const RowMasks* firstM
     text[0] = text[1] = text[2] = NO_TEXT;
     const std::size_t taken = chosen || fields > 3 ? 3 : static_cast<std::size_t>(fields);
     for (std::size_t i = 0; i < taken; ++i) {
-        std::uint64_t number = chosen ? choice.number[i] : i + 1;
+        std::uint64_t number = splitter.rowTaken[i];
         std::size_t first = bounds[number - 1] + 1;
         std::size_t last = number > count ? to : bounds[number];
         if (start[first] == '"') {
@@ -896,23 +921,14 @@ ZEMBRIK_IN_PLACE bool CutShortRow(LineSplitter& splitter, LineFields& line, std:
         if ((inside >> (to - 1) & 1) != 0)
             return CutLongRow(splitter, line);
         separators &= ~inside;
-        const std::uint64_t fieldFirsts = separators << 1 | std::uint64_t{1} << start;
-        const std::uint64_t fieldLasts = separators >> 1 | std::uint64_t{1} << (to - 1);
-        if ((quotes & inside & ~fieldFirsts) != 0 || (quotes & ~inside & ~fieldLasts) != 0)
+        if (!QuotesWhole(quotes, inside, separators, start, to))
             return false;
     }
-    // Field k lies between bounds k - 1 and k: the byte before the row, the separators in order,
-    // and the row's end.
+    // The byte before a row at the window's first byte wraps, as + 1 wraps back.
     std::size_t bounds[WINDOW_SIZE + 1];
-    bounds[0] = start - 1;   // wraps for a row at the window's first byte, as + 1 wraps back
-    std::size_t count = 0;
-    for (; separators != 0; separators &= separators - 1)
-        bounds[++count] = static_cast<std::size_t>(std::countr_zero(separators));
-    bounds[count + 1] = to;
-    const std::uint64_t fields = count + 1;
-    const FieldChoice& choice = splitter.choice;
-    const bool chosen = choice.count == 3;
-    if (fields < (chosen ? splitter.rowFieldsNeeded : 2))
+    const std::uint64_t fields = FieldBounds(separators, splitter.rowTakenLast, start - 1, to, bounds);
+    const bool chosen = splitter.choice.count == 3;
+    if (fields < (chosen ? splitter.rowTakenLast : 2))
         return false;   // a chosen field is missing, or the one field may be in the H:M:S form
     // A field that the row lacks is the NUL at the window's last byte, as for a spaced line. The
     // texts go straight to the line: copied there from an array of them, two stored apart were
@@ -922,7 +938,7 @@ ZEMBRIK_IN_PLACE bool CutShortRow(LineSplitter& splitter, LineFields& line, std:
     text[0] = text[1] = text[2] = splitter.window + WINDOW_SIZE - 1;
     const std::size_t taken = chosen || fields > 3 ? 3 : static_cast<std::size_t>(fields);
     for (std::size_t i = 0; i < taken; ++i) {
-        std::uint64_t number = chosen ? choice.number[i] : i + 1;
+        std::uint64_t number = splitter.rowTaken[i];
         std::size_t first = bounds[number - 1] + 1;
         std::size_t last = bounds[number];
         // A quoted field's closing quote is its last byte.
@@ -1114,26 +1130,13 @@ ZEMBRIK_IN_PLACE RowCut CutRowInPlace(LineSplitter& splitter, LineFields& line)
         if ((inside >> (to - 1) & 1) != 0)
             return cutLong();
         separators &= ~inside;
-        const std::uint64_t fieldFirsts = separators << 1 | 1;
-        const std::uint64_t fieldLasts = separators >> 1 | std::uint64_t{1} << (to - 1);
-        if ((quotes & inside & ~fieldFirsts) != 0 || (quotes & ~inside & ~fieldLasts) != 0)
+        if (!QuotesWhole(quotes, inside, separators, 0, to))
             return RowCut::Window;
     }
-    const FieldChoice& choice = splitter.choice;
-    const bool chosen = choice.count == 3;
-    const std::uint64_t needed = splitter.rowTakenLast;
-    // As in CutShortRow, but only up to the last field needed; the rest are counted.
     std::size_t bounds[WINDOW_SIZE + 1];
-    bounds[0] = static_cast<std::size_t>(-1);
-    std::uint64_t count = 0;
-    for (; separators != 0 && count < needed; separators &= separators - 1)
-        bounds[++count] = static_cast<std::size_t>(std::countr_zero(separators));
-    if (count + 1 < needed)
+    const std::uint64_t fields = FieldBounds(separators, splitter.rowTakenLast, static_cast<std::size_t>(-1), to, bounds);
+    if (fields < splitter.rowTakenLast)
         return RowCut::Window;
-    bounds[count + 1] = to;
-    for (; separators != 0; separators &= separators - 1)
-        ++count;
-    const std::uint64_t fields = count + 1;
     const char** text = line.text;
     for (std::size_t i = 0; i < 3; ++i) {
         std::uint64_t number = splitter.rowTaken[i];
@@ -1148,7 +1151,7 @@ ZEMBRIK_IN_PLACE RowCut CutRowInPlace(LineSplitter& splitter, LineFields& line)
             return RowCut::Window;
         text[i] = row + first;
     }
-    GiveOutCutRow(splitter, line, row + lineFeed + 1, to != lineFeed, fields, chosen, 0);
+    GiveOutCutRow(splitter, line, row + lineFeed + 1, to != lineFeed, fields, splitter.choice.count == 3, 0);
     return RowCut::Cut;
 }
 #endif
@@ -1205,7 +1208,6 @@ ZEMBRIK_RARE void StartInput(LineSplitter& splitter)
     splitter.header = false;
     splitter.shortLines = true;
     splitter.shortRows = false;
-    splitter.rowFieldsNeeded = 0;
     splitter.rowTaken[0] = splitter.rowTaken[1] = splitter.rowTaken[2] = splitter.rowTakenLast = 0;
     splitter.choice = {};
     splitter.commas.separator = ',';

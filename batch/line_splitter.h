@@ -123,7 +123,6 @@ struct LineSplitter {
     bool header;                            // the table's first row names its fields
     bool shortLines;                        // a line may be cut from the window's masks
     bool shortRows;                         // so may a row of a table of commas or tabs
-    std::uint64_t rowFieldsNeeded;          // the last field of three chosen
     // The fields that a row cut in place gives (the three chosen, else its first three), and the
     // last of them.
     std::uint64_t rowTaken[3], rowTakenLast;
