@@ -8,10 +8,10 @@
 
 #include "conversion/duration_conversion.h"
 
-// Where the splitter's windows of bytes are classified in vectors, a table's rows of commas or tabs
-// are cut from them as a spaced table's are, and a loop of rows takes the rows that they give
-// from NextCutRow first. Elsewhere, as in the portable build that serves the WebAssembly page,
-// whose size has a budget, NextRow cuts a spaced table's short rows itself.
+// Where the splitter's bytes are classified in vectors, a table's rows of commas or tabs are cut
+// from masks of them, most where they lie in the block, and a loop of rows takes the rows that
+// they give from NextCutRow first. Elsewhere, as in the portable build that serves the
+// WebAssembly page, whose size has a budget, NextRow cuts a spaced table's short rows itself.
 #if (defined(__SSE2__) || defined(_M_X64)) && !defined(ZEMBRIK_PORTABLE_BYTES)
 #define ZEMBRIK_SSE2_BYTES 1
 constexpr bool SHORT_ROWS_APART = true;
@@ -208,8 +208,8 @@ constexpr std::size_t CUT_ROW_LIMIT = 1024;
 
 // The table's next row where it can be cut from masks of its bytes, as nearly every row after the
 // first of a table is (its bytes all in the block given last, and at most CUT_ROW_LIMIT), as
-// NextRow would give it; false, with nothing done but looking, for every other row, which NextRow
-// gives. The texts stay valid until the next call.
+// NextRow would give it; false, with no row given out, for every other row, which NextRow gives.
+// The texts stay valid until the next call.
 bool NextCutRow(LineSplitter& splitter, LineFields& line);
 
 // The line in progress holds bytes of the current block, or a byte order mark's first bytes: at a
