@@ -169,6 +169,12 @@ void ShowWritten(Slot& slot)
     slot.marksShown = slot.markCount;
 }
 
+// What the slot held is all written, or thrown away: it holds nothing again.
+void EmptySlot(Slot& slot)
+{
+    slot.answersLength = slot.messageCount = slot.readCount = slot.markCount = 0;
+}
+
 // With the lock held: where no other thread is writing, writes what the pieces next in turn show,
 // for as long as they show more.
 void WriteInTurn();
@@ -182,10 +188,7 @@ void Show(Slot& slot)
     slot.full = true;
     WriteInTurn();
     WaitFor(slot.wakes, [&] { return !slot.full || Stopping; });
-    slot.answersLength = 0;
-    slot.messageCount = 0;
-    slot.readCount = 0;
-    slot.markCount = 0;
+    EmptySlot(slot);
     pthread_mutex_unlock(&Lock);
 }
 
@@ -332,6 +335,8 @@ struct TableWorker {
 // false, with nothing shown, where it was wrong.
 bool ShowRoom(TableWorker& worker, Slot& slot, RowsStart& start, std::uint64_t piece, bool full);
 
+// The worker's room and the reads noted of it hold nothing: once they are shown, or to answer the
+// piece again.
 void Reset(TableWorker& worker, Slot& slot)
 {
     slot.readCount = 0;
@@ -378,13 +383,11 @@ bool ShowRoom(TableWorker& worker, Slot& slot, RowsStart& start, std::uint64_t p
         return false;
     if (worker.writes) {
         WriteRoom(*worker.writes, slot);
-        slot.answersLength = slot.messageCount = slot.readCount = slot.markCount = 0;
+        EmptySlot(slot);
     } else {
         Show(slot);
     }
-    worker.room.outputLength = 0;
-    worker.room.messagesLength = 0;
-    worker.room.markCount = 0;
+    Reset(worker, slot);
     return true;
 }
 
@@ -783,7 +786,7 @@ void AnswerAgain(Writing& writing, Slot& slot, std::uint64_t piece)
     TableWorker again;
     again.block = Input;
     again.writes = &writing;
-    slot.answersLength = slot.messageCount = slot.readCount = slot.markCount = 0;
+    EmptySlot(slot);
     slot.failed = false;
     int error = 0;
     std::uint64_t readFrom;
@@ -843,7 +846,7 @@ void WriteInTurn()
             }
             slot.piece = piece + SlotCount;
             slot.answersShown = slot.messagesShown = slot.readsShown = slot.marksShown = 0;
-            slot.answersLength = slot.messageCount = slot.readCount = slot.markCount = 0;
+            EmptySlot(slot);
             slot.done = false;
             slot.failed = false;
             slot.counted = false;
